@@ -1,0 +1,218 @@
+#include "cli.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+namespace rigsim {
+
+namespace {
+
+bool toLong(const std::string &text, long min, long max, long &out, int base = 10)
+{
+    if (text.empty())
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, base);
+    if (errno != 0 || *end != '\0' || v < min || v > max)
+        return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+std::string usageText()
+{
+    return R"(Usage: rigsim [options]
+Plays one or more Icom transceivers on the far end of a pseudo-terminal, for
+programs that talk CI-V over a serial port. Prints "READY <device>" on stdout
+when the line is up, and the end state as one line of JSON when it ends
+(SIGTERM, SIGINT or SIGHUP; SIGUSR1 prints it without ending).
+
+Devices (options after a --model apply to that device; options before the
+first --model apply to the first device):
+  --model NAME        add a device: IC-746, IC-746Pro, IC-756Pro, IC-756Pro2
+                      (repeat for several devices on one line; default: one
+                      IC-756Pro2)
+  --address HEX       its CI-V address, 01..EF but not E0 (default: model ID)
+  --mem1 .. --mem4 TEXT
+                      keyer memory text (printable ASCII, at most 50 or 55
+                      characters; padded with blanks)
+  --speed N           key speed 0..255 (default 128)
+  --style N           short number style 0..4 (default 0)
+  --trigger N         count-up trigger memory 0..3 (default 0)
+  --serial N          current serial number 1..9999 (default 1)
+  --freq HZ           frequency that 03 answers (default 14025000)
+
+Line:
+  --link PATH         make PATH a symlink to the pty device (removed on exit)
+  --no-echo           do not echo the controller's bytes
+  --seed N            seed for noise bytes and reply pieces (default: random)
+
+Faults:
+  --delay MS          wait MS milliseconds before each reply
+  --baud N            pace the line: every byte in either direction takes 10
+                      bit times at N baud, one after the other
+  --split             send replies in random pieces with 1..3 ms gaps
+  --noise N           send N random bytes (never FE) before each reply frame
+  --ng HEX            answer NG to requests whose body starts with HEX
+                      (e.g. 140C or "1A 05 47"); repeatable
+  --silent HEX        do not answer requests whose body starts with HEX;
+                      repeatable
+  --silent-after N    answer the first N frames only (the echo goes on)
+  --drop-after N      close the line once the first N frames are answered
+
+Program:
+  --state-file PATH   write the JSON state to PATH instead of stdout
+  --log               log every frame received and sent on stderr
+  --list-models       list the models and exit
+  --help              show this text
+)";
+}
+
+std::string parseCommandLine(const std::vector<std::string> &args, CommandLine &out)
+{
+    Options &o = out.options;
+    bool modelGiven = false;
+    auto current = [&]() -> DeviceOptions & {
+        if (o.devices.empty())
+            o.devices.emplace_back();
+        return o.devices.back();
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool hasInlineValue = false;
+        const std::size_t eq = name.find('=');
+        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasInlineValue = true;
+        }
+        auto takeValue = [&]() -> bool {
+            if (hasInlineValue)
+                return true;
+            if (i + 1 >= args.size())
+                return false;
+            value = args[++i];
+            return true;
+        };
+        auto number = [&](long min, long max, long &v) -> std::string {
+            if (!takeValue())
+                return name + " needs a value";
+            if (!toLong(value, min, max, v))
+                return name + " needs a number from " + std::to_string(min) + " to " +
+                       std::to_string(max) + ", not \"" + value + "\"";
+            return {};
+        };
+        auto bytes = [&](std::vector<Bytes> &list) -> std::string {
+            if (!takeValue())
+                return name + " needs a value";
+            const std::optional<Bytes> b = fromHex(value);
+            if (!b || b->empty())
+                return name + " needs hex bytes, not \"" + value + "\"";
+            list.push_back(*b);
+            return {};
+        };
+
+        std::string err;
+        long v = 0;
+        if (name == "--help" || name == "-h") {
+            out.help = true;
+        } else if (name == "--list-models") {
+            out.listModels = true;
+        } else if (name == "--model") {
+            if (!takeValue())
+                return "--model needs a name";
+            if (!findModel(value))
+                return "unknown model \"" + value + "\" (see --list-models)";
+            if (!modelGiven && !o.devices.empty())
+                o.devices.front().model = value;  // options before the first --model
+            else
+                o.devices.emplace_back().model = value;
+            modelGiven = true;
+        } else if (name == "--address") {
+            if (!takeValue())
+                return "--address needs a value";
+            if (!toLong(value, 1, 0xEF, v, 16) || v == 0xE0)
+                return "--address needs a hex address 01..EF other than E0";
+            current().address = static_cast<int>(v);
+        } else if (name.size() == 6 && name.rfind("--mem", 0) == 0 && name[5] >= '1' &&
+                   name[5] <= '4') {
+            if (!takeValue())
+                return name + " needs a text";
+            current().memories[static_cast<std::size_t>(name[5] - '1')] = value;
+        } else if (name == "--speed") {
+            if ((err = number(0, kMaxKeySpeed, v)).empty())
+                current().keySpeed = static_cast<int>(v);
+        } else if (name == "--style") {
+            if ((err = number(0, kMaxNumberStyle, v)).empty())
+                current().numberStyle = static_cast<int>(v);
+        } else if (name == "--trigger") {
+            if ((err = number(0, kMaxTrigger, v)).empty())
+                current().trigger = static_cast<int>(v);
+        } else if (name == "--serial") {
+            if ((err = number(kMinSerialNumber, kMaxSerialNumber, v)).empty())
+                current().serialNumber = static_cast<int>(v);
+        } else if (name == "--freq") {
+            if ((err = number(0, LONG_MAX, v)).empty())
+                current().frequencyHz = static_cast<std::uint64_t>(v);
+        } else if (name == "--link") {
+            if (!takeValue() || value.empty())
+                return "--link needs a path";
+            o.linkPath = value;
+        } else if (name == "--no-echo") {
+            o.echo = false;
+        } else if (name == "--seed") {
+            if ((err = number(1, UINT32_MAX, v)).empty())
+                o.seed = static_cast<std::uint32_t>(v);
+        } else if (name == "--delay") {
+            if ((err = number(0, 600000, v)).empty())
+                o.faults.replyDelayMs = static_cast<int>(v);
+        } else if (name == "--baud") {
+            if ((err = number(1, 10000000, v)).empty())
+                o.faults.baud = static_cast<int>(v);
+        } else if (name == "--split") {
+            o.faults.splitReplies = true;
+        } else if (name == "--noise") {
+            if ((err = number(0, 1000, v)).empty())
+                o.faults.noiseBytes = static_cast<int>(v);
+        } else if (name == "--ng") {
+            err = bytes(o.faults.ngCommands);
+        } else if (name == "--silent") {
+            err = bytes(o.faults.silentCommands);
+        } else if (name == "--silent-after") {
+            if ((err = number(0, LONG_MAX, v)).empty())
+                o.faults.silentAfterFrames = v;
+        } else if (name == "--drop-after") {
+            if ((err = number(0, LONG_MAX, v)).empty())
+                o.faults.dropAfterFrames = v;
+        } else if (name == "--state-file") {
+            if (!takeValue() || value.empty())
+                return "--state-file needs a path";
+            out.stateFile = value;
+        } else if (name == "--log") {
+            o.log = [](const std::string &) {};  // the program sets the real sink
+        } else {
+            return "unknown option \"" + args[i] + "\" (see --help)";
+        }
+        if (!err.empty())
+            return err;
+        if (hasInlineValue && (name == "--help" || name == "--no-echo" || name == "--split" ||
+                               name == "--log" || name == "--list-models"))
+            return name + " takes no value";
+    }
+    if (o.devices.empty())
+        o.devices.emplace_back();
+    for (const DeviceOptions &d : o.devices) {
+        const std::string e = validate(d);
+        if (!e.empty())
+            return e;
+    }
+    return {};
+}
+
+}  // namespace rigsim

@@ -1,0 +1,723 @@
+#include "rigsim.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace rigsim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
+
+constexpr std::size_t kFrameLogLimit = 10000;
+// Before dropping off the line, wait until the controller has read the last
+// reply (closing the master end discards what the slave end has not read),
+// but no longer than this.
+constexpr milliseconds kDropGrace{1000};
+constexpr milliseconds kDropSettle{20};
+constexpr milliseconds kDropRecheck{5};
+
+bool startsWith(const Bytes &body, const Bytes &prefix)
+{
+    return !prefix.empty() && body.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), body.begin());
+}
+
+bool matchesAny(const Bytes &body, const std::vector<Bytes> &prefixes)
+{
+    return std::any_of(prefixes.begin(), prefixes.end(),
+                       [&](const Bytes &p) { return startsWith(body, p); });
+}
+
+std::string jsonString(const std::string &s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string hexByte(std::uint8_t b)
+{
+    return toHex(Bytes{b});
+}
+
+// A byte of the controller's that has been read from the pty and waits for
+// its turn on the wire.
+struct ControllerByte {
+    std::uint8_t value;
+    Clock::time_point readyAt;
+};
+
+// A byte the rig side sends: reply, noise. The first byte of a reply may not
+// start before notBefore (the reply delay); the first byte of a later piece
+// of a split reply waits `gap` after the byte before it.
+struct RigByte {
+    std::uint8_t value;
+    Clock::time_point notBefore;
+    Clock::duration gap{};
+    bool endsReply = false;
+    bool noise = false;
+};
+
+}  // namespace
+
+struct RigSim::Impl {
+    Options options;
+
+    // Shared with the other threads; guarded by mu.
+    mutable std::mutex mu;
+    mutable std::condition_variable changed;
+    std::vector<Device> devices;
+    Faults faults;
+    std::uint64_t faultsBaseFrame = 0;  // framesReceived when the faults were set
+    bool echo = true;
+    LineStats stats;
+    std::uint64_t framesHandled = 0;  // frames whose immediate output has been written
+    std::deque<Frame> frames;
+    std::string error;
+    bool running = false;
+
+    std::string slave;
+    std::string link;
+
+    // I/O thread only.
+    int master = -1;
+    int slaveHandle = -1;
+    int wake = -1;
+    std::thread thread;
+    std::atomic<bool> stopRequested{false};
+    std::mt19937 rng;
+    FrameReader reader;
+    std::deque<ControllerByte> controllerQueue;
+    std::deque<RigByte> rigQueue;
+    Clock::time_point lineBusyUntil{};
+    Clock::time_point lastRigByteAt{};
+    Bytes pendingOut;
+    bool dropPending = false;
+    bool lineLost = false;  // the pty failed under us: give up at once
+    Clock::time_point dropPendingSince{};
+    Clock::time_point lastWriteAt{};
+    std::vector<std::string> logLines;
+
+    bool openPty();
+    void closePty();
+    void removeLink();
+    void run();
+    // Moves bytes across the simulated wire up to `now`; returns the time the
+    // next byte will be due, or nothing when both queues are empty.
+    std::optional<Clock::time_point> advance(Clock::time_point now, const Faults &f,
+                                             bool echoOn);
+    void handleFrame(const Frame &frame, Clock::time_point at);
+    void queueReply(const Bytes &frameBytes, Clock::time_point notBefore, const Faults &f);
+    void readController(Clock::time_point now);
+    void flush();
+    bool readyToDrop(Clock::time_point now);
+    void dropOff();
+    void publish();
+};
+
+RigSim::RigSim(Options options) : d(std::make_unique<Impl>())
+{
+    d->options = std::move(options);
+    if (d->options.devices.empty())
+        d->options.devices.push_back(DeviceOptions{});
+    d->faults = d->options.faults;
+    d->echo = d->options.echo;
+}
+
+RigSim::~RigSim()
+{
+    stop();
+}
+
+bool RigSim::start()
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    if (d->running || d->master >= 0) {
+        d->error = "already started";
+        return false;
+    }
+    for (const DeviceOptions &o : d->options.devices) {
+        const std::string e = validate(o);
+        if (!e.empty()) {
+            d->error = e;
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < d->options.devices.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j) {
+            Device a(d->options.devices[i]);
+            Device b(d->options.devices[j]);
+            if (a.address() == b.address()) {
+                d->error = "two devices share the address " + hexByte(a.address());
+                return false;
+            }
+        }
+    const Faults &f = d->options.faults;
+    if (f.replyDelayMs < 0 || f.baud < 0 || f.noiseBytes < 0 || f.silentAfterFrames < -1 ||
+        f.dropAfterFrames < -1) {
+        d->error = "fault values must not be negative";
+        return false;
+    }
+    for (const DeviceOptions &o : d->options.devices)
+        d->devices.emplace_back(o);
+    d->rng.seed(d->options.seed ? d->options.seed : std::random_device{}());
+    if (!d->openPty()) {
+        d->closePty();
+        return false;
+    }
+    d->running = true;
+    d->thread = std::thread([this] { d->run(); });
+    return true;
+}
+
+void RigSim::stop()
+{
+    if (d->thread.joinable()) {
+        d->stopRequested = true;
+        const std::uint64_t one = 1;
+        if (::write(d->wake, &one, sizeof one) < 0) {
+            // eventfd writes only fail on counter overflow; the flag is set.
+        }
+        d->thread.join();
+    }
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->closePty();
+    d->removeLink();
+    d->running = false;
+    d->changed.notify_all();
+}
+
+bool RigSim::Impl::openPty()
+{
+    wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        error = std::string("eventfd: ") + std::strerror(errno);
+        return false;
+    }
+    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        return false;
+    }
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    char name[128];
+    if (::ptsname_r(master, name, sizeof name) != 0) {
+        error = std::string("ptsname: ") + std::strerror(errno);
+        return false;
+    }
+    slave = name;
+    // Keep the device open ourselves: while no one holds it, the master end
+    // reports a hang-up on every poll, and the controller's own close would
+    // do the same. With this handle the controller can close and reopen the
+    // port as often as it likes.
+    slaveHandle = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (slaveHandle < 0) {
+        error = "cannot open " + slave + ": " + std::strerror(errno);
+        return false;
+    }
+    // Raw on both ends: no echo by the tty layer, no line buffering, no
+    // translation of CR/LF, every byte value passes.
+    for (int fd : {slaveHandle, master}) {
+        termios t{};
+        if (::tcgetattr(fd, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::cfsetispeed(&t, B9600);
+            ::cfsetospeed(&t, B9600);
+            ::tcsetattr(fd, TCSANOW, &t);
+        }
+    }
+    if (!options.linkPath.empty()) {
+        struct stat st {};
+        if (::lstat(options.linkPath.c_str(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode)) {
+                error = options.linkPath + " exists and is not a symlink";
+                return false;
+            }
+            ::unlink(options.linkPath.c_str());
+        }
+        if (::symlink(slave.c_str(), options.linkPath.c_str()) != 0) {
+            error = "cannot make the link " + options.linkPath + ": " + std::strerror(errno);
+            return false;
+        }
+        link = options.linkPath;
+    }
+    return true;
+}
+
+void RigSim::Impl::closePty()
+{
+    for (int *fd : {&master, &slaveHandle, &wake}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+}
+
+void RigSim::Impl::removeLink()
+{
+    if (link.empty())
+        return;
+    // Remove it only while it still points at our device: someone else may
+    // have put their own link there since.
+    char target[256];
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == slave)
+        ::unlink(link.c_str());
+    link.clear();
+}
+
+void RigSim::Impl::run()
+{
+    std::optional<Clock::time_point> due;
+    while (!stopRequested) {
+        const bool lineUp = master >= 0;
+        pollfd fds[2];
+        nfds_t n = 0;
+        fds[n++] = {wake, POLLIN, 0};
+        if (lineUp)
+            fds[n++] = {master, static_cast<short>(POLLIN | (pendingOut.empty() ? 0 : POLLOUT)), 0};
+
+        std::optional<Clock::time_point> wakeAt = lineUp ? due : std::nullopt;
+        if (lineUp && dropPending) {
+            const Clock::time_point recheck = Clock::now() + kDropRecheck;
+            wakeAt = wakeAt ? std::min(*wakeAt, recheck) : recheck;
+        }
+        timespec ts{};
+        timespec *timeout = nullptr;
+        if (wakeAt) {
+            const auto left = std::max(nanoseconds(0), std::chrono::duration_cast<nanoseconds>(
+                                                           *wakeAt - Clock::now()));
+            ts.tv_sec = static_cast<time_t>(left.count() / 1000000000);
+            ts.tv_nsec = static_cast<long>(left.count() % 1000000000);
+            timeout = &ts;
+        }
+        const int r = ::ppoll(fds, n, timeout, nullptr);
+        if (r < 0 && errno != EINTR)
+            break;
+
+        Faults f;
+        bool echoOn;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            ++stats.wakeups;
+            f = faults;
+            echoOn = echo;
+        }
+        if (stopRequested)
+            break;
+        if (r > 0 && (fds[0].revents & POLLIN)) {
+            std::uint64_t v;
+            while (::read(wake, &v, sizeof v) > 0) {
+            }
+        }
+        if (!lineUp)
+            continue;
+
+        const Clock::time_point now = Clock::now();
+        if (r > 0 && fds[1].revents) {
+            if (fds[1].revents & POLLIN)
+                readController(now);
+            else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+                lineLost = true;  // not expected while we hold the device; never poll it again
+        }
+        due = advance(now, f, echoOn);
+        flush();
+        if (lineLost || (dropPending && readyToDrop(Clock::now())))
+            dropOff();
+        publish();
+    }
+}
+
+void RigSim::Impl::readController(Clock::time_point now)
+{
+    std::uint8_t buf[4096];
+    for (;;) {
+        const ssize_t got = ::read(master, buf, sizeof buf);
+        if (got > 0) {
+            for (ssize_t i = 0; i < got; ++i)
+                controllerQueue.push_back({buf[i], now});
+            std::lock_guard<std::mutex> lock(mu);
+            stats.bytesFromController += static_cast<std::uint64_t>(got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0 || (got < 0 && errno != EAGAIN))
+            lineLost = true;
+        return;
+    }
+}
+
+std::optional<Clock::time_point> RigSim::Impl::advance(Clock::time_point now, const Faults &f,
+                                                       bool echoOn)
+{
+    const Clock::duration byteTime =
+        f.baud > 0 ? std::chrono::duration_cast<Clock::duration>(
+                         nanoseconds(10LL * 1000000000LL / f.baud))
+                   : Clock::duration::zero();
+    for (;;) {
+        if (controllerQueue.empty() && rigQueue.empty())
+            return std::nullopt;
+        const Clock::time_point never = Clock::time_point::max();
+        const Clock::time_point controllerReady =
+            controllerQueue.empty() ? never : controllerQueue.front().readyAt;
+        Clock::time_point rigReady = never;
+        if (!rigQueue.empty()) {
+            const RigByte &b = rigQueue.front();
+            rigReady = b.notBefore;
+            if (b.gap > Clock::duration::zero())
+                rigReady = std::max(rigReady, lastRigByteAt + b.gap);
+        }
+        // One byte at a time on the shared wire, whichever was ready first.
+        const bool fromController = controllerReady <= rigReady;
+        const Clock::time_point start =
+            std::max(lineBusyUntil, fromController ? controllerReady : rigReady);
+        const Clock::time_point end = start + byteTime;
+        if (end > now)
+            return end;
+        lineBusyUntil = end;
+        if (fromController) {
+            const std::uint8_t b = controllerQueue.front().value;
+            controllerQueue.pop_front();
+            if (echoOn) {
+                pendingOut.push_back(b);
+                std::lock_guard<std::mutex> lock(mu);
+                ++stats.echoBytes;
+            }
+            if (std::optional<Frame> frame = reader.feed(b))
+                handleFrame(*frame, end);
+        } else {
+            const RigByte b = rigQueue.front();
+            rigQueue.pop_front();
+            lastRigByteAt = end;
+            pendingOut.push_back(b.value);
+            std::lock_guard<std::mutex> lock(mu);
+            if (b.noise)
+                ++stats.noiseBytes;
+            if (b.endsReply)
+                ++stats.repliesSent;
+        }
+    }
+}
+
+void RigSim::Impl::handleFrame(const Frame &frame, Clock::time_point at)
+{
+    std::vector<Bytes> replies;
+    Faults f;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        ++stats.framesReceived;
+        frames.push_back(frame);
+        if (frames.size() > kFrameLogLimit)
+            frames.pop_front();
+        f = faults;
+        const std::uint64_t sinceFaults = stats.framesReceived - faultsBaseFrame;
+        if (options.log)
+            logLines.push_back("rx " + toHex(encodeFrame(frame.to, frame.from, frame.body)));
+
+        const bool silenced =
+            dropPending ||
+            (f.silentAfterFrames >= 0 &&
+             sinceFaults > static_cast<std::uint64_t>(f.silentAfterFrames)) ||
+            (f.dropAfterFrames >= 0 &&
+             sinceFaults > static_cast<std::uint64_t>(f.dropAfterFrames)) ||
+            matchesAny(frame.body, f.silentCommands);
+        const bool refused = matchesAny(frame.body, f.ngCommands);
+        if (!silenced) {
+            const bool idQuery = frame.body == Bytes{0x19, 0x00};
+            for (Device &dev : devices) {
+                const bool addressed = frame.to == dev.address() ||
+                                       (frame.to == kBroadcastAddress && idQuery);
+                if (!addressed)
+                    continue;
+                const Bytes body = refused ? Bytes{kNg} : dev.answer(frame.body);
+                replies.push_back(encodeFrame(frame.from, dev.address(), body));
+            }
+        }
+        if (f.dropAfterFrames >= 0 && !dropPending &&
+            sinceFaults >= static_cast<std::uint64_t>(f.dropAfterFrames)) {
+            dropPending = true;
+            dropPendingSince = at;
+        }
+        if (options.log)
+            for (const Bytes &r : replies)
+                logLines.push_back("tx " + toHex(r));
+    }
+    Clock::time_point notBefore = at + milliseconds(f.replyDelayMs);
+    for (const Bytes &r : replies)
+        queueReply(r, notBefore, f);
+}
+
+void RigSim::Impl::queueReply(const Bytes &frameBytes, Clock::time_point notBefore,
+                              const Faults &f)
+{
+    std::uniform_int_distribution<int> noiseValue(0x00, 0xFD);  // FE never: no false preamble
+    for (int i = 0; i < f.noiseBytes; ++i)
+        rigQueue.push_back({static_cast<std::uint8_t>(noiseValue(rng)), notBefore, {}, false, true});
+
+    std::vector<bool> cutBefore(frameBytes.size(), false);
+    if (f.splitReplies && frameBytes.size() >= 2) {
+        std::uniform_int_distribution<std::size_t> where(1, frameBytes.size() - 1);
+        cutBefore[where(rng)] = true;  // at least two pieces
+        std::bernoulli_distribution extraCut(0.2);
+        for (std::size_t i = 1; i < frameBytes.size(); ++i)
+            if (extraCut(rng))
+                cutBefore[i] = true;
+    }
+    std::uniform_int_distribution<int> gapMs(1, 3);
+    for (std::size_t i = 0; i < frameBytes.size(); ++i) {
+        RigByte b{frameBytes[i], notBefore, {}, i + 1 == frameBytes.size(), false};
+        if (cutBefore[i])
+            b.gap = milliseconds(gapMs(rng));
+        rigQueue.push_back(b);
+    }
+}
+
+void RigSim::Impl::flush()
+{
+    while (!pendingOut.empty() && master >= 0) {
+        const ssize_t n = ::write(master, pendingOut.data(), pendingOut.size());
+        if (n > 0) {
+            pendingOut.erase(pendingOut.begin(), pendingOut.begin() + n);
+            lastWriteAt = Clock::now();
+            std::lock_guard<std::mutex> lock(mu);
+            stats.bytesToController += static_cast<std::uint64_t>(n);
+            ++stats.writeCalls;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            lineLost = true;
+        // EAGAIN: the controller is not reading; poll() waits for POLLOUT.
+        return;
+    }
+}
+
+bool RigSim::Impl::readyToDrop(Clock::time_point now)
+{
+    if (!rigQueue.empty())
+        return false;
+    if (now - dropPendingSince >= kDropGrace)
+        return true;
+    if (!pendingOut.empty() || now - lastWriteAt < kDropSettle)
+        return false;
+    int unread = 0;
+    if (::ioctl(slaveHandle, FIONREAD, &unread) != 0)
+        return true;
+    return unread == 0;
+}
+
+void RigSim::Impl::dropOff()
+{
+    std::lock_guard<std::mutex> lock(mu);
+    if (master >= 0)
+        ::close(master);
+    if (slaveHandle >= 0)
+        ::close(slaveHandle);
+    master = slaveHandle = -1;
+    controllerQueue.clear();
+    rigQueue.clear();
+    pendingOut.clear();
+    removeLink();
+    stats.droppedOff = true;
+    if (options.log)
+        logLines.push_back("dropped off the line");
+}
+
+void RigSim::Impl::publish()
+{
+    std::vector<std::string> lines;
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        lines.swap(logLines);
+        framesHandled = stats.framesReceived;
+    }
+    changed.notify_all();
+    if (options.log)
+        for (const std::string &l : lines)
+            options.log(l);
+}
+
+std::string RigSim::errorString() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->error;
+}
+
+bool RigSim::isRunning() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->running;
+}
+
+std::string RigSim::slavePath() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->slave;
+}
+
+std::string RigSim::linkPath() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->link;
+}
+
+std::string RigSim::portPath() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->link.empty() ? d->slave : d->link;
+}
+
+std::size_t RigSim::deviceCount() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->devices.empty() ? d->options.devices.size() : d->devices.size();
+}
+
+DeviceState RigSim::device(std::size_t index) const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    if (index < d->devices.size())
+        return d->devices[index].state();
+    if (index < d->options.devices.size())
+        return Device(d->options.devices[index]).state();
+    return {};
+}
+
+void RigSim::setDevice(std::size_t index, const DeviceState &state)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    if (index >= d->devices.size())
+        return;
+    Device &dev = d->devices[index];
+    DeviceState s = state;
+    s.model = dev.state().model;
+    s.id = dev.state().id;
+    for (std::string &m : s.memories)
+        m.resize(static_cast<std::size_t>(dev.profile().memoryLength), ' ');
+    dev.setState(s);
+}
+
+Faults RigSim::faults() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->faults;
+}
+
+void RigSim::setFaults(const Faults &faults)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->faults = faults;
+    d->faultsBaseFrame = d->stats.framesReceived;
+}
+
+void RigSim::setEcho(bool on)
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    d->echo = on;
+}
+
+LineStats RigSim::stats() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return d->stats;
+}
+
+std::vector<Frame> RigSim::receivedFrames() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    return {d->frames.begin(), d->frames.end()};
+}
+
+bool RigSim::waitForFrames(std::uint64_t count, int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(d->mu);
+    return d->changed.wait_for(lock, milliseconds(timeoutMs),
+                               [&] { return d->framesHandled >= count; });
+}
+
+bool RigSim::waitForDropOff(int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(d->mu);
+    return d->changed.wait_for(lock, milliseconds(timeoutMs),
+                               [&] { return d->stats.droppedOff; });
+}
+
+std::string RigSim::stateJson() const
+{
+    std::lock_guard<std::mutex> lock(d->mu);
+    std::vector<DeviceState> states;
+    std::vector<bool> serialItems;
+    if (!d->devices.empty()) {
+        for (const Device &dev : d->devices) {
+            states.push_back(dev.state());
+            serialItems.push_back(dev.profile().hasSerialItems);
+        }
+    } else {
+        for (const DeviceOptions &o : d->options.devices) {
+            Device dev(o);
+            states.push_back(dev.state());
+            serialItems.push_back(dev.profile().hasSerialItems);
+        }
+    }
+    std::string j = "{\"devices\":[";
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const DeviceState &s = states[i];
+        if (i)
+            j += ',';
+        j += "{\"model\":" + jsonString(s.model) + ",\"id\":\"" + hexByte(s.id) +
+             "\",\"address\":\"" + hexByte(s.address) + "\",\"memories\":[";
+        for (std::size_t m = 0; m < 4; ++m)
+            j += (m ? "," : "") + jsonString(s.memories[m]);
+        j += "],\"keySpeed\":" + std::to_string(s.keySpeed);
+        if (serialItems[i]) {
+            j += ",\"numberStyle\":" + std::to_string(s.numberStyle) +
+                 ",\"trigger\":" + std::to_string(s.trigger) +
+                 ",\"serialNumber\":" + std::to_string(s.serialNumber);
+        } else {
+            j += ",\"numberStyle\":null,\"trigger\":null,\"serialNumber\":null";
+        }
+        j += ",\"frequencyHz\":" + std::to_string(s.frequencyHz) + "}";
+    }
+    const LineStats &st = d->stats;
+    j += "],\"line\":{\"framesReceived\":" + std::to_string(st.framesReceived) +
+         ",\"repliesSent\":" + std::to_string(st.repliesSent) +
+         ",\"bytesFromController\":" + std::to_string(st.bytesFromController) +
+         ",\"bytesToController\":" + std::to_string(st.bytesToController) +
+         ",\"droppedOff\":" + (st.droppedOff ? "true" : "false") + "}}";
+    return j;
+}
+
+}  // namespace rigsim
