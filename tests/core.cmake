@@ -1,0 +1,2 @@
+# Tests of the main window and its logic.
+tolvane_add_test(test_civ SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_civ.cpp LIBS tolvane_core)

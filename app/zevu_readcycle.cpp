@@ -1,0 +1,170 @@
+// The read cycle: one step per timer tick or per reply, bringing the window
+// in line with the rig (identity, M1 to M4, key speed, serial-number settings).
+#include "zevu.h"
+
+#include "radiogroup.h"
+#include "rled_component.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSpinBox>
+
+namespace {
+constexpr int IdRetries = 3;
+constexpr int ReadRetries = 4;
+}  // namespace
+
+void Tzevform::Timer1Timer()
+{
+    // While a store waits for the rig's answer the cycle sends nothing, so
+    // that no read request clears the answer the store is waiting for. Its
+    // steps resume with the next tick after the store.
+    if (FStoreBusy)
+        return;
+
+    switch (FCycleState) {
+    case csConnect:
+        DisableEditing();
+        FRigIdList.clear();
+        SetPanelText(0, QStringLiteral("Connecting..."));
+        SendCommand(0x00, QByteArray("\x19\x00", 2));
+        FRetriesLeft = IdRetries;
+        FCycleState = csAwaitId;
+        FDataRead = false;
+        break;
+
+    case csAwaitId:
+        if (FRigIdList.contains(FModelId)) {
+            SetPanelText(0, QStringLiteral("Reading M1 ..."));
+            FReceivedMemoryNumber = 0;
+            FReceivedMemoryText.clear();
+            FMemoryNumber = 1;
+            SendCommand(static_cast<std::uint8_t>(GetCivAddress()), QByteArray("\x1A\x02\x01", 3));
+            FRetriesLeft = ReadRetries;
+            FCycleState = csReadMemory;
+        } else if (--FRetriesLeft < 0) {
+            RigNotResponding();
+        }
+        break;
+
+    case csReadMemory:
+        if (FReceivedMemoryNumber == 0)
+            --FRetriesLeft;
+        else if (FReceivedMemoryNumber >= 1 && FReceivedMemoryNumber <= 4)
+            ShowMemoryText(FReceivedMemoryNumber, FReceivedMemoryText);
+        if (FReceivedMemoryNumber > 0) {
+            comled->SetLedColor(clLime);
+            FDataRead = true;
+            ++FMemoryNumber;
+            if (FMemoryNumber >= 5) {
+                if (FHasKeySpeed) {
+                    FKeySpeedValue = -1;
+                    SendCommand(static_cast<std::uint8_t>(GetCivAddress()), QByteArray("\x14\x0C", 2));
+                    SetPanelText(0, QStringLiteral("Reading Key Speed..."));
+                    FRetriesLeft = ReadRetries;
+                    FCycleState = csReadKeySpeed;
+                } else {
+                    SetPanelText(0, QStringLiteral("Ready"));
+                    EnableEditing();
+                    FCycleState = csIdle;
+                }
+            } else {
+                FReceivedMemoryNumber = 0;
+                FReceivedMemoryText.clear();
+                QByteArray body("\x1A\x02", 2);
+                body.append(static_cast<char>(FMemoryNumber));
+                SendCommand(static_cast<std::uint8_t>(GetCivAddress()), body);
+                SetPanelText(0, QStringLiteral("Reading M%1 ...").arg(FMemoryNumber));
+                FRetriesLeft = ReadRetries;
+            }
+        } else if (FRetriesLeft < 0) {
+            RigNotResponding();
+        }
+        break;
+
+    case csReadKeySpeed:
+        if (FKeySpeedValue >= 0) {
+            seSpeed->setValue(qMin(FKeySpeedValue, seSpeed->maximum()));
+            if (FHasNumberStyle) {
+                FNumberStyleValue = -1;
+                QByteArray body("\x1A\x05", 2);
+                body.append(static_cast<char>(SerialItemCode(0)));
+                SendCommand(static_cast<std::uint8_t>(GetCivAddress()), body);
+                SetPanelText(0, QStringLiteral("Reading Short number style..."));
+                FRetriesLeft = ReadRetries;
+                FCycleState = csReadNumberStyle;
+            } else {
+                SetPanelText(0, QStringLiteral("Ready"));
+                EnableEditing();
+                FCycleState = csIdle;
+            }
+        } else if (--FRetriesLeft < 0) {
+            RigNotResponding();
+        }
+        break;
+
+    case csReadNumberStyle:
+        if (FNumberStyleValue >= 0) {
+            rgNumStyle->SetItemIndex(FNumberStyleValue);
+            FTriggerValue = -1;
+            QByteArray body("\x1A\x05", 2);
+            body.append(static_cast<char>(SerialItemCode(1)));
+            SendCommand(static_cast<std::uint8_t>(GetCivAddress()), body);
+            SetPanelText(0, QStringLiteral("Reading Short number style..."));
+            FRetriesLeft = ReadRetries;
+            FCycleState = csReadTrigger;
+        } else if (--FRetriesLeft < 0) {
+            RigNotResponding();
+        }
+        break;
+
+    case csReadTrigger:
+        if (FTriggerValue >= 0) {
+            rgtrig->SetItemIndex(FTriggerValue);
+            FSerialNumberValue = -1;
+            QByteArray body("\x1A\x05", 2);
+            body.append(static_cast<char>(SerialItemCode(2)));
+            SendCommand(static_cast<std::uint8_t>(GetCivAddress()), body);
+            SetPanelText(0, QStringLiteral("Reading current serial number..."));
+            FRetriesLeft = ReadRetries;
+            FCycleState = csReadSerialNumber;
+        } else if (--FRetriesLeft < 0) {
+            RigNotResponding();
+        }
+        break;
+
+    case csReadSerialNumber:
+        if (FSerialNumberValue >= 0) {
+            seSerNr->setValue(qBound(seSerNr->minimum(), FSerialNumberValue, seSerNr->maximum()));
+            SetPanelText(0, QStringLiteral("Ready"));
+            EnableEditing();
+            FCycleState = csIdle;
+        } else if (--FRetriesLeft < 0) {
+            RigNotResponding();
+        }
+        break;
+
+    default:  // csOff, csIdle: nothing to do
+        break;
+    }
+}
+
+void Tzevform::ShowMemoryText(int Number, const QString &Text)
+{
+    MessageField(Number)->setEditText(Text);
+    AddToHistory(Text);
+    LengthLabel(Number)->setText(QString::number(Text.size()));
+}
+
+void Tzevform::RigNotResponding()
+{
+    SetPanelText(0, QStringLiteral("Rig not responding"));
+    // Steps that run while the box is open find nothing to do.
+    FCycleState = csIdle;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Rig is not responding."),
+                    QMessageBox::Ok | QMessageBox::Cancel, this);
+    box.exec();
+    FDataRead = false;
+    comled->SetLedColor(clRed);
+}

@@ -1,0 +1,200 @@
+// Writing the window's contents into the rig: one memory, all memories and
+// the keyer settings, or all and exit. Each write waits for OK or NG.
+#include "zevu.h"
+
+#include "Serial4.h"
+#include "civt_support.h"
+#include "radiogroup.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSpinBox>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+// How often a waiting store looks whether the port is still open and the
+// window still wanted, between the answers that end the wait at once.
+constexpr int WaitCheckIntervalMs = 50;
+
+// Blanks and control characters off both ends, a to z turned to A to Z.
+QString PreparedText(const QString &FieldText)
+{
+    int start = 0;
+    int end = FieldText.size();
+    while (start < end && FieldText.at(start).unicode() <= 0x20)
+        ++start;
+    while (end > start && FieldText.at(end - 1).unicode() <= 0x20)
+        --end;
+    QString text = FieldText.mid(start, end - start);
+    for (QChar &c : text)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return text;
+}
+
+// Marks a store as running for as long as it is in scope.
+struct StoreScope {
+    bool &Busy;
+    explicit StoreScope(bool &b) : Busy(b) { Busy = true; }
+    ~StoreScope() { Busy = false; }
+};
+}  // namespace
+
+TStoreAnswer Tzevform::WaitForAnswer()
+{
+    auto verdict = [this]() -> std::optional<TStoreAnswer> {
+        if (FGotNg)
+            return TStoreAnswer::Ng;
+        if (FGotOk)
+            return TStoreAnswer::Ok;
+        if (FQuitRequested || QCoreApplication::closingDown())
+            return TStoreAnswer::Quitting;
+        if (!Serial1->Active())
+            return TStoreAnswer::PortClosed;
+        return std::nullopt;
+    };
+    if (auto v = verdict())
+        return *v;
+
+    // Window messages, ticks and received replies are dispatched while the
+    // store waits; the receiver ends the wait as soon as OK or NG is in.
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer check;
+    connect(&check, &QTimer::timeout, &loop, [&] {
+        if (verdict())
+            loop.quit();
+    });
+    FStoreWait = &loop;
+    deadline.start(FStoreTimeoutMs);
+    check.start(WaitCheckIntervalMs);
+    loop.exec();
+    FStoreWait = nullptr;
+    return verdict().value_or(TStoreAnswer::NoAnswer);
+}
+
+void Tzevform::ReportStoreEnd(TStoreAnswer Answer, const QString &ErrorText)
+{
+    switch (Answer) {
+    case TStoreAnswer::Ok:
+    case TStoreAnswer::Quitting:
+        break;
+    case TStoreAnswer::Ng:
+        SetPanelText(1, ErrorText);
+        break;
+    case TStoreAnswer::NoAnswer:
+        SetPanelText(1, ErrorText + QStringLiteral(": no answer from the rig"));
+        break;
+    case TStoreAnswer::PortClosed:
+        SetPanelText(1, ErrorText + QStringLiteral(": the port is closed"));
+        break;
+    }
+}
+
+TStoreAnswer Tzevform::StoreMemory(int Number)
+{
+    const QString errorText = QStringLiteral("Error writing M%1").arg(Number);
+    QString text = PreparedText(MessageField(Number)->currentText());
+    AddToHistory(text);
+    if (FMaxMessageLength <= 0) {
+        // Without a known memory length the frame would be a read request.
+        SetPanelText(1, errorText + QStringLiteral(": unknown rig model"));
+        return TStoreAnswer::Ng;
+    }
+    text = (text + QString(FMaxMessageLength, QLatin1Char(' '))).left(FMaxMessageLength);
+    SetPanelText(1, QString());
+
+    QByteArray body("\x1A\x02", 2);
+    body.append(static_cast<char>(Number));
+    body.append(text.toLatin1());
+    const auto address = static_cast<std::uint8_t>(GetCivAddress());
+    if (!Serial1->Active()) {
+        ReportStoreEnd(TStoreAnswer::PortClosed, errorText);
+        return TStoreAnswer::PortClosed;
+    }
+    SendCommand(address, body);
+    const TStoreAnswer answer = WaitForAnswer();
+    ReportStoreEnd(answer, errorText);
+    return answer;
+}
+
+void Tzevform::btStore1Click(int Tag)
+{
+    if (Tag < 1 || Tag > 4 || FStoreBusy)
+        return;
+    {
+        StoreScope scope(FStoreBusy);
+        StoreMemory(Tag);
+    }
+    if (FQuitRequested)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void Tzevform::btStoreAllClick()
+{
+    if (FStoreBusy)
+        return;
+    [this] {
+        StoreScope scope(FStoreBusy);
+        SetPanelText(0, QStringLiteral("Storing data..."));
+        DisableEditing();
+        // A number typed into a field counts, brought into the field's range
+        // as leaving the field would.
+        seSpeed->interpretText();
+        seSerNr->interpretText();
+
+        for (int n = 1; n <= 4; ++n)
+            if (StoreMemory(n) == TStoreAnswer::Quitting)
+                return;
+
+        const auto address = static_cast<std::uint8_t>(GetCivAddress());
+        auto write = [this, address](QByteArray Body, const QString &ErrorText) {
+            if (FQuitRequested)
+                return;
+            if (!Serial1->Active()) {
+                ReportStoreEnd(TStoreAnswer::PortClosed, ErrorText);
+                return;
+            }
+            SendCommand(address, Body);
+            ReportStoreEnd(WaitForAnswer(), ErrorText);
+        };
+        if (FHasKeySpeed)
+            write(QByteArray("\x14\x0C", 2) + IntToBcd(qBound(0, seSpeed->value(), 255)),
+                  QStringLiteral("Error writing key speed"));
+        if (FHasNumberStyle) {
+            auto item = [this](int Setting) {
+                QByteArray b("\x1A\x05", 2);
+                b.append(static_cast<char>(SerialItemCode(Setting)));
+                return b;
+            };
+            write(item(0) + char(rgNumStyle->ItemIndex()), QStringLiteral("Error writing number style"));
+            write(item(1) + char(rgtrig->ItemIndex()), QStringLiteral("Error writing count up trigger mem"));
+            write(item(2) + IntToBcd(qBound(0, seSerNr->value(), 9999)), QStringLiteral("Error writing serial number"));
+        }
+        if (FQuitRequested)
+            return;
+        SetPanelText(0, QStringLiteral("Ready"));
+        EnableEditing();
+    }();
+    if (FQuitRequested)
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+void Tzevform::btStoreExitClick()
+{
+    if (FStoreBusy)
+        return;
+    // Only a read that reached "Ready" has put the rig's contents into every
+    // field; during a read, or after the rig stopped answering, exit without
+    // writing anything.
+    if (FDataRead && FCycleState == csIdle)
+        btStoreAllClick();
+    DisableEditing();
+    Serial1->SetActive(false);
+    close();
+}

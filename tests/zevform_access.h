@@ -1,0 +1,37 @@
+// Lets the test programs read and set the main window's rig control state.
+#pragma once
+
+#include "zevu.h"
+
+struct TzevformAccess {
+    static QString &PortName(Tzevform &f) { return f.FPortName; }
+    static int &PortNumber(Tzevform &f) { return f.FPortNumber; }
+    static int &Baudrate(Tzevform &f) { return f.FBaudrate; }
+    static bool &Activated(Tzevform &f) { return f.FActivated; }
+    static std::uint8_t &RxState(Tzevform &f) { return f.FRxState; }
+    static bool FrameInProgress(Tzevform &f) { return f.FFrameInProgress != nullptr; }
+    static bool QueueEmpty(Tzevform &f) { return f.FReplyQueue == nullptr; }
+    static std::uint8_t &CivAddress(Tzevform &f) { return f.FCivAddress; }
+    static QString &ModelName(Tzevform &f) { return f.FModelName; }
+    static QString &ModelId(Tzevform &f) { return f.FModelId; }
+    static std::uint8_t &CycleState(Tzevform &f) { return f.FCycleState; }
+    static int &RetriesLeft(Tzevform &f) { return f.FRetriesLeft; }
+    static int &MaxMessageLength(Tzevform &f) { return f.FMaxMessageLength; }
+    static QString &RigIdList(Tzevform &f) { return f.FRigIdList; }
+    static int &ReceivedMemoryNumber(Tzevform &f) { return f.FReceivedMemoryNumber; }
+    static QString &ReceivedMemoryText(Tzevform &f) { return f.FReceivedMemoryText; }
+    static int &MemoryNumber(Tzevform &f) { return f.FMemoryNumber; }
+    static bool &DataRead(Tzevform &f) { return f.FDataRead; }
+    static bool &HasKeySpeed(Tzevform &f) { return f.FHasKeySpeed; }
+    static bool &HasTrigger(Tzevform &f) { return f.FHasTrigger; }
+    static bool &HasNumberStyle(Tzevform &f) { return f.FHasNumberStyle; }
+    static bool &HasSerialNumber(Tzevform &f) { return f.FHasSerialNumber; }
+    static int &NumberStyleValue(Tzevform &f) { return f.FNumberStyleValue; }
+    static int &TriggerValue(Tzevform &f) { return f.FTriggerValue; }
+    static int &SerialNumberValue(Tzevform &f) { return f.FSerialNumberValue; }
+    static int &KeySpeedValue(Tzevform &f) { return f.FKeySpeedValue; }
+    static bool &GotOk(Tzevform &f) { return f.FGotOk; }
+    static bool &GotNg(Tzevform &f) { return f.FGotNg; }
+    static int &StoreTimeoutMs(Tzevform &f) { return f.FStoreTimeoutMs; }
+    static bool StoreBusy(Tzevform &f) { return f.FStoreBusy; }
+};
