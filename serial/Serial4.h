@@ -5,11 +5,18 @@
 // members but keeps these names and meanings.
 #pragma once
 
+#include "commport.h"
+
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 class TEventThread;
 
@@ -89,4 +96,89 @@ public:
     void WriteString(const QByteArray &S);
     std::int32_t ReadChar(std::uint8_t &B);
     void SetModemLine(std::uint8_t Line, bool State);
+
+private:
+    friend class TEventThread;
+    friend class TSerialProbe;  // tests look at the built records and the thread
+
+    // One event handed from the event thread to the main thread.
+    struct TDelivery {
+        enum Kind : std::uint8_t { RxChar, TxEmpty, CTS, DSR, RLSD, Break, Ring, WaitError };
+        Kind kind = RxChar;
+        int code = 0;                 // WaitError: the failed wait's error code
+        std::uint32_t openCount = 0;  // the open of the port the event belongs to
+    };
+    enum : std::uint8_t { rmIdle, rmCollecting, rmTrailer, rmComplete };
+
+    void Reopen();
+    void ClosePort();
+    void OpenPort();
+    void ApplySettings();
+    void ReportLastError(int Code, const QString &Text = QString());
+    void ReportError(std::int32_t Code);
+    void ShowError(std::int32_t Code, const QString &Text = QString());
+    void UpdateComStat();
+    bool WaitForTxRoom(int Length);
+    QString DevicePath() const;
+
+    // Event thread side: hands `d` to the main thread and waits until it has
+    // been run there.
+    void Synchronize(const TDelivery &d);
+    // Main thread side: runs the delivery the event thread is waiting on.
+    Q_INVOKABLE void ServeDelivery();
+    void RunDelivery(const TDelivery &d);
+    void RunMessageReceiver();
+    void DoMessage();
+    // Waits until done() holds (or `timeoutMs` has passed, if not negative),
+    // running the event thread's deliveries meanwhile, so that a thread
+    // blocked in a delivery can always go on. Returns done().
+    bool WaitServingDeliveries(const std::function<bool()> &done, int timeoutMs);
+    void WakeThread();
+
+    sPorts FPort = 1;
+    std::int32_t FBaudrate = 9600;
+    eParity FParity = paNone;
+    eDataBits FDataBits = d7bit;
+    eStopBits FStopBits = st1bit;
+    std::atomic<bool> FActive{false};
+    std::uint16_t FRxQueueSize = 1024;
+    std::uint16_t FTxQueueSize = 1024;
+    eFlowControl FFlowMode = fcNone;
+    bool FCheckParity = true;
+    eOpModes FRxEventMode = rxNormal;
+    char FMessageStartChar = 2;
+    char FMessageEndChar = 3;
+    std::uint16_t FMessageAppendCount = 0;
+    eNotifyErr FNotifyErrors = neDialog;
+    std::int32_t FErrorCode = 0;
+    bool FWaitOnTxFull = true;
+    std::uint32_t FTimeout = 10000;
+    comm::CommPort FHandle;
+    comm::DCB FDCB;
+    comm::COMMTIMEOUTS FTimeouts;
+    comm::COMSTAT FComStat;
+    std::uint8_t FRxMsgState = rmIdle;
+    std::uint16_t FRxMsgRemaining = 0;
+    QByteArray FRxMessage;
+    std::atomic<bool> FThreadActive{false};
+    std::atomic<bool> FCTSState{false};
+    std::atomic<bool> FDSRState{false};
+    std::atomic<bool> FRLSDState{false};
+    std::uint32_t FBytesTransferred = 0;
+    std::atomic<bool> FClosing{false};
+    std::unique_ptr<TEventThread> FEventThread;
+
+    // Counts the opens, so that an event taken from one open of the port is
+    // never delivered after a close and re-open.
+    std::atomic<std::uint32_t> FOpenCount{0};
+    QString FDevicePath;  // the device of the current or last open
+    int FInDelivery = 0;  // main thread: deliveries being run just now
+    std::uint32_t FRxDeliveries = 0;  // main thread: receive events run
+
+    // The hand-over between the two threads, under FSyncLock.
+    std::mutex FSyncLock;
+    std::condition_variable FSyncCond;
+    std::optional<TDelivery> FPending;  // posted, not yet taken
+    std::uint64_t FPosted = 0;          // deliveries posted
+    std::uint64_t FServed = 0;          // deliveries run to their end
 };

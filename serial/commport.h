@@ -1,0 +1,224 @@
+// A serial port with the operations of the Windows communications API
+// (open without sharing, queue sizes, device control block, time-outs,
+// event mask and event wait, purge, DTR/RTS, modem status, status query,
+// reads and writes), implemented over POSIX termios, poll and ioctl.
+//
+// Every operation returns false on failure and leaves the reason in errno,
+// which LastError() returns and ErrorText() turns into the system's text.
+//
+// Threads: one thread at a time may wait in WaitCommEvent; every other
+// operation may run on any other thread at the same time. Close() ends a
+// pending wait and returns only when the waiter has let go of the device.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+
+namespace comm {
+
+// "Still in progress": a write that did not finish within its time limit.
+// Far above every errno value, so it never means anything else.
+constexpr int kErrorIoPending = 997;
+
+// The system's last error code on this thread (errno).
+int LastError();
+// The system's text for an error code (strerror; a text of our own for
+// kErrorIoPending).
+std::string ErrorText(int code);
+
+// Device control block, field for field as the Windows DCB (28 bytes).
+struct DCB {
+    std::uint32_t DCBlength = sizeof(DCB);
+    std::uint32_t BaudRate = 0;
+    std::uint32_t Flags = 0;  // the bit fields below
+    std::uint16_t wReserved = 0;
+    std::uint16_t XonLim = 0;
+    std::uint16_t XoffLim = 0;
+    std::uint8_t ByteSize = 8;
+    std::uint8_t Parity = 0;
+    std::uint8_t StopBits = 0;
+    char XonChar = 0;
+    char XoffChar = 0;
+    char ErrorChar = 0;
+    char EofChar = 0;
+    char EvtChar = 0;
+    std::uint16_t wReserved1 = 0;
+};
+static_assert(sizeof(DCB) == 28, "DCB keeps the size of the Windows record");
+
+// Bits of DCB::Flags.
+constexpr std::uint32_t fBinary = 0x0001;
+constexpr std::uint32_t fParity = 0x0002;
+constexpr std::uint32_t fOutxCtsFlow = 0x0004;
+constexpr std::uint32_t fOutxDsrFlow = 0x0008;
+constexpr std::uint32_t fDtrControlMask = 0x0030;  // DTR_CONTROL_* << 4
+constexpr std::uint32_t fDsrSensitivity = 0x0040;
+constexpr std::uint32_t fTXContinueOnXoff = 0x0080;
+constexpr std::uint32_t fOutX = 0x0100;
+constexpr std::uint32_t fInX = 0x0200;
+constexpr std::uint32_t fErrorChar = 0x0400;
+constexpr std::uint32_t fNull = 0x0800;
+constexpr std::uint32_t fRtsControlMask = 0x3000;  // RTS_CONTROL_* << 12
+constexpr std::uint32_t fAbortOnError = 0x4000;
+constexpr int kDtrControlShift = 4;
+constexpr int kRtsControlShift = 12;
+
+constexpr std::uint32_t DTR_CONTROL_DISABLE = 0;
+constexpr std::uint32_t DTR_CONTROL_ENABLE = 1;
+constexpr std::uint32_t DTR_CONTROL_HANDSHAKE = 2;
+constexpr std::uint32_t RTS_CONTROL_DISABLE = 0;
+constexpr std::uint32_t RTS_CONTROL_ENABLE = 1;
+constexpr std::uint32_t RTS_CONTROL_HANDSHAKE = 2;
+constexpr std::uint32_t RTS_CONTROL_TOGGLE = 3;
+
+// DCB::Parity and DCB::StopBits codes.
+constexpr std::uint8_t NOPARITY = 0, ODDPARITY = 1, EVENPARITY = 2, MARKPARITY = 3, SPACEPARITY = 4;
+constexpr std::uint8_t ONESTOPBIT = 0, ONE5STOPBITS = 1, TWOSTOPBITS = 2;
+
+constexpr std::uint32_t MAXDWORD = 0xFFFFFFFFu;
+
+struct COMMTIMEOUTS {
+    std::uint32_t ReadIntervalTimeout = 0;
+    std::uint32_t ReadTotalTimeoutMultiplier = 0;
+    std::uint32_t ReadTotalTimeoutConstant = 0;
+    std::uint32_t WriteTotalTimeoutMultiplier = 0;
+    std::uint32_t WriteTotalTimeoutConstant = 0;
+};
+
+struct COMSTAT {
+    std::uint32_t Flags = 0;
+    std::uint32_t cbInQue = 0;   // bytes received and not yet read
+    std::uint32_t cbOutQue = 0;  // bytes written and not yet sent
+};
+
+// Event mask bits.
+constexpr std::uint32_t EV_RXCHAR = 0x0001;
+constexpr std::uint32_t EV_RXFLAG = 0x0002;
+constexpr std::uint32_t EV_TXEMPTY = 0x0004;
+constexpr std::uint32_t EV_CTS = 0x0008;
+constexpr std::uint32_t EV_DSR = 0x0010;
+constexpr std::uint32_t EV_RLSD = 0x0020;
+constexpr std::uint32_t EV_BREAK = 0x0040;
+constexpr std::uint32_t EV_ERR = 0x0080;
+constexpr std::uint32_t EV_RING = 0x0100;
+
+// PurgeComm flags.
+constexpr std::uint32_t PURGE_TXABORT = 0x0001;
+constexpr std::uint32_t PURGE_RXABORT = 0x0002;
+constexpr std::uint32_t PURGE_TXCLEAR = 0x0004;
+constexpr std::uint32_t PURGE_RXCLEAR = 0x0008;
+
+// EscapeCommFunction codes.
+constexpr std::uint32_t SETRTS = 3;
+constexpr std::uint32_t CLRRTS = 4;
+constexpr std::uint32_t SETDTR = 5;
+constexpr std::uint32_t CLRDTR = 6;
+
+// GetCommModemStatus bits.
+constexpr std::uint32_t MS_CTS_ON = 0x0010;
+constexpr std::uint32_t MS_DSR_ON = 0x0020;
+constexpr std::uint32_t MS_RING_ON = 0x0040;
+constexpr std::uint32_t MS_RLSD_ON = 0x0080;
+
+class CommPort {
+public:
+    CommPort();
+    ~CommPort();
+    CommPort(const CommPort &) = delete;
+    CommPort &operator=(const CommPort &) = delete;
+
+    // CreateFile: opens the character device at `path` for reading and
+    // writing, without sharing. The path is opened as it stands (no shell,
+    // no expansion). Anything that is not a terminal device is refused
+    // (ENOTTY); a device that another opener holds is refused with EBUSY.
+    // The line is set raw (no echo, no line editing) at once.
+    bool Open(const std::string &path);
+    bool IsOpen() const;
+    // CloseHandle: ends a pending event wait, then releases the device.
+    bool Close();
+
+    // SetupComm: the receive queue holds up to `rxSize` bytes (at least 16);
+    // the transmit size is kept for the caller's information only, since
+    // the kernel sizes its own output buffer.
+    bool SetupComm(std::uint32_t rxSize, std::uint32_t txSize);
+    // SetCommState: maps the block onto termios. Fails with ENOTSUP for a
+    // DTR/DSR handshake (Linux has none) after applying everything else.
+    bool SetCommState(const DCB &dcb);
+    bool SetCommTimeouts(const COMMTIMEOUTS &timeouts);
+    // SetCommMask: the events that end a wait. Ends a pending wait at once,
+    // which then reports an empty set of events.
+    bool SetCommMask(std::uint32_t mask);
+    // WaitCommEvent: blocks until an event of the mask occurs, the mask is
+    // set anew (events 0) or the device fails. A hang-up (the far end of a
+    // pty closed, a USB adapter pulled out) fails with EIO; a wait ended by
+    // Close() fails with EBADF.
+    bool WaitCommEvent(std::uint32_t &events);
+    bool PurgeComm(std::uint32_t flags);
+    // EscapeCommFunction: SETRTS, CLRRTS, SETDTR, CLRDTR; anything else
+    // fails with EINVAL. A pty refuses (ENOTTY).
+    bool EscapeCommFunction(std::uint32_t func);
+    bool GetCommModemStatus(std::uint32_t &status);
+    // ClearCommError: the queue counts. Line errors are not tracked; the
+    // error word is always 0.
+    bool ClearCommError(std::uint32_t &errors, COMSTAT &stat);
+
+    // ReadFile: takes up to `size` bytes that have already been received
+    // and returns at once, possibly with none.
+    bool ReadFile(void *buffer, std::uint32_t size, std::uint32_t &read);
+    // WriteFile: writes all bytes, waiting for room at most `waitMs`
+    // milliseconds in all. A write that is not done by then fails with
+    // kErrorIoPending; what was not written by then is abandoned. Under a
+    // write time-out of SetCommTimeouts that ends sooner, the write ends
+    // there successfully with fewer bytes written, as Windows does.
+    bool WriteFile(const void *data, std::uint32_t size, std::uint32_t &written,
+                   std::uint32_t waitMs);
+
+    // Adds `bytes` to the transmit count that ClearCommError reports.
+    // A pty never reports a transmit backlog, so tests use this to show a
+    // full transmit queue.
+    void InjectTxBacklog(std::uint32_t bytes);
+
+private:
+    struct LineSample {
+        bool valid = false;
+        int modem = 0;          // TIOCM_* bits
+        bool haveCounts = false;
+        int cts = 0, dsr = 0, rng = 0, dcd = 0, brk = 0;
+    };
+
+    void Ring();              // wakes a pending wait
+    void DrainDoorbell();
+    std::size_t RxSpaceLocked() const;
+    // Moves received bytes from the device into the receive queue.
+    // Returns the count moved, 0 when none, -1 on a hang-up or failure.
+    long FillRxLocked();
+    LineSample SampleLinesLocked() const;
+    std::uint32_t LineEvents(const LineSample &before, const LineSample &now) const;
+    void NoteWriteDoneLocked();
+
+    mutable std::mutex mu_;
+    std::condition_variable waitersGone_;
+    int fd_ = -1;
+    int doorbell_ = -1;  // eventfd that ends a pending poll
+    int waiters_ = 0;
+    bool closing_ = false;
+    std::uint32_t mask_ = 0;
+    std::uint64_t maskGeneration_ = 0;
+    std::uint32_t rxCapacity_ = 4096;
+    std::uint32_t txSize_ = 4096;
+    std::deque<unsigned char> rxQueue_;
+    COMMTIMEOUTS timeouts_;
+    bool txEmptyPending_ = false;   // a write has drained; report it once
+    bool txDraining_ = false;       // a write left bytes in the driver
+    bool modemLines_ = false;       // the device answers TIOCMGET
+    LineSample lines_;              // line state at the last report
+    std::uint32_t txBacklog_ = 0;
+};
+
+// Reads back the line speed the device uses (also non-standard rates).
+bool DeviceBaudRate(int fd, std::uint32_t &baud);
+
+}  // namespace comm
