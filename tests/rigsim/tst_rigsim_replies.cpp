@@ -1,0 +1,290 @@
+// What the simulated rigs answer: a table of requests and the exact bytes
+// that come back on the line (echo included), per model and with two devices.
+#include "cli.h"
+#include "lineend.h"
+#include "rigsim.h"
+
+#include <QtTest>
+
+using rigsim::RigSim;
+
+class TestRigsimReplies : public QObject {
+    Q_OBJECT
+private slots:
+    void replies_data();
+    void replies();
+    void writesReachTheState();
+    void echoOff();
+};
+
+// Each row: the rigsim command line, then steps "request => reply" in the
+// notation of wire(); "-" for no reply. After every step the test sends a
+// direct ID query to the first device as a probe and expects exactly its
+// echo and answer next, so a missing, extra or late reply shows up at the
+// step that caused it.
+void TestRigsimReplies::replies_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QStringList>("steps");
+
+    const QString m55 = "'%1'~55";
+    const QString blank55 = "''~55";
+
+    // IC-756Pro2: ID 64, memories of 55, items 47/48/49.
+    QTest::newRow("756Pro2 id query, broadcast and direct")
+        << QStringList{"--model", "IC-756Pro2"}
+        << QStringList{"[00 E0 19 00] => [E0 64 19 00 64]", "[64 E0 19 00] => [E0 64 19 00 64]"};
+    QTest::newRow("756Pro2 memory reads keep trailing blanks")
+        << QStringList{"--model", "IC-756Pro2", "--mem1", "CQ TEST", "--mem4", "  QRZ?"}
+        << QStringList{"[64 E0 1A 02 01] => [E0 64 1A 02 01 " + m55.arg("CQ TEST") + "]",
+                       "[64 E0 1A 02 02] => [E0 64 1A 02 02 " + blank55 + "]",
+                       "[64 E0 1A 02 04] => [E0 64 1A 02 04 " + m55.arg("  QRZ?") + "]"};
+    QTest::newRow("756Pro2 memory write full length, then read")
+        << QStringList{"--model", "IC-756Pro2"}
+        << QStringList{"[64 E0 1A 02 03 " + m55.arg("DE TOLVANE") + "] => [E0 64 FB]",
+                       "[64 E0 1A 02 03] => [E0 64 1A 02 03 " + m55.arg("DE TOLVANE") + "]"};
+    QTest::newRow("756Pro2 shorter text is stored padded")
+        << QStringList{"--model", "IC-756Pro2", "--mem2", "OLD TEXT"}
+        << QStringList{"[64 E0 1A 02 02 'TU'] => [E0 64 FB]",
+                       "[64 E0 1A 02 02] => [E0 64 1A 02 02 " + m55.arg("TU") + "]"};
+    QTest::newRow("756Pro2 memory refusals leave the memory")
+        << QStringList{"--model", "IC-756Pro2", "--mem1", "KEEP"}
+        << QStringList{"[64 E0 1A 02 01 " + QString("'X'~56") + "] => [E0 64 FA]",
+                       "[64 E0 1A 02 01 'AB' 07 'C'] => [E0 64 FA]",
+                       "[64 E0 1A 02 00] => [E0 64 FA]",
+                       "[64 E0 1A 02 05] => [E0 64 FA]",
+                       "[64 E0 1A 02 05 'X'] => [E0 64 FA]",
+                       "[64 E0 1A 02] => [E0 64 FA]",
+                       "[64 E0 1A 02 01] => [E0 64 1A 02 01 " + m55.arg("KEEP") + "]"};
+    QTest::newRow("756Pro2 key speed")
+        << QStringList{"--model", "IC-756Pro2"}
+        << QStringList{"[64 E0 14 0C] => [E0 64 14 0C 01 28]",
+                       "[64 E0 14 0C 02 55] => [E0 64 FB]",
+                       "[64 E0 14 0C] => [E0 64 14 0C 02 55]",
+                       "[64 E0 14 0C 00 00] => [E0 64 FB]",
+                       "[64 E0 14 0C] => [E0 64 14 0C 00 00]"};
+    QTest::newRow("756Pro2 key speed refusals")
+        << QStringList{"--model", "IC-756Pro2", "--speed", "30"}
+        << QStringList{"[64 E0 14 0C 02 56] => [E0 64 FA]",
+                       "[64 E0 14 0C 00 0A] => [E0 64 FA]",
+                       "[64 E0 14 0C 25] => [E0 64 FA]",
+                       "[64 E0 14 0C 00 25 00] => [E0 64 FA]",
+                       "[64 E0 14 0C] => [E0 64 14 0C 00 30]"};
+    QTest::newRow("756Pro2 serial-number items")
+        << QStringList{"--model", "IC-756Pro2", "--style", "2", "--trigger", "1", "--serial", "1234"}
+        << QStringList{"[64 E0 1A 05 47] => [E0 64 1A 05 47 02]",
+                       "[64 E0 1A 05 48] => [E0 64 1A 05 48 01]",
+                       "[64 E0 1A 05 49] => [E0 64 1A 05 49 12 34]",
+                       "[64 E0 1A 05 47 04] => [E0 64 FB]",
+                       "[64 E0 1A 05 48 03] => [E0 64 FB]",
+                       "[64 E0 1A 05 49 99 99] => [E0 64 FB]",
+                       "[64 E0 1A 05 47] => [E0 64 1A 05 47 04]",
+                       "[64 E0 1A 05 48] => [E0 64 1A 05 48 03]",
+                       "[64 E0 1A 05 49] => [E0 64 1A 05 49 99 99]"};
+    QTest::newRow("756Pro2 serial-number refusals")
+        << QStringList{"--model", "IC-756Pro2", "--serial", "7"}
+        << QStringList{"[64 E0 1A 05 47 05] => [E0 64 FA]",
+                       "[64 E0 1A 05 48 04] => [E0 64 FA]",
+                       "[64 E0 1A 05 49 00 00] => [E0 64 FA]",
+                       "[64 E0 1A 05 49 00 1A] => [E0 64 FA]",
+                       "[64 E0 1A 05 49 05] => [E0 64 FA]",
+                       "[64 E0 1A 05 47 01 02] => [E0 64 FA]",
+                       "[64 E0 1A 05 51] => [E0 64 FA]",
+                       "[64 E0 1A 05 4A] => [E0 64 FA]",
+                       "[64 E0 1A 05] => [E0 64 FA]",
+                       "[64 E0 1A 05 49] => [E0 64 1A 05 49 00 07]"};
+    QTest::newRow("756Pro2 general commands")
+        << QStringList{"--model", "IC-756Pro2", "--freq", "7012345"}
+        << QStringList{"[64 E0 03] => [E0 64 03 45 23 01 07 00]",
+                       "[64 E0 07 B0] => [E0 64 FB]",
+                       "[64 E0 05 00 00 10 14 00] => [E0 64 FB]",
+                       "[64 E0 03] => [E0 64 03 00 00 10 14 00]",
+                       "[64 E0 04] => [E0 64 FA]",
+                       "[64 E0 14 01] => [E0 64 FA]",
+                       "[64 E0 1A 03] => [E0 64 FA]",
+                       "[64 E0 19 01] => [E0 64 FA]"};
+    QTest::newRow("frames for others get no reply")
+        << QStringList{"--model", "IC-756Pro2"}
+        << QStringList{"[56 E0 14 0C] => -", "[00 E0 14 0C] => -",
+                       "[00 E0 14 0C 02 55] => -", "[64 E0 14 0C] => [E0 64 14 0C 01 28]"};
+    QTest::newRow("reply goes to the sender")
+        << QStringList{"--model", "IC-756Pro2"}
+        << QStringList{"[64 E1 14 0C] => [E1 64 14 0C 01 28]"};
+
+    // IC-746Pro: ID 66, memories of 50, items 51/52/53.
+    QTest::newRow("746Pro")
+        << QStringList{"--model", "IC-746Pro", "--style", "3", "--serial", "42"}
+        << QStringList{"[00 E0 19 00] => [E0 66 19 00 66]",
+                       "[66 E0 1A 02 01] => [E0 66 1A 02 01 ''~50]",
+                       "[66 E0 1A 02 01 'Y'~50] => [E0 66 FB]",
+                       "[66 E0 1A 02 01 'Y'~51] => [E0 66 FA]",
+                       "[66 E0 1A 02 01] => [E0 66 1A 02 01 'Y'~50]",
+                       "[66 E0 1A 05 51] => [E0 66 1A 05 51 03]",
+                       "[66 E0 1A 05 52 02] => [E0 66 FB]",
+                       "[66 E0 1A 05 52] => [E0 66 1A 05 52 02]",
+                       "[66 E0 1A 05 53] => [E0 66 1A 05 53 00 42]",
+                       "[66 E0 1A 05 53 10 00] => [E0 66 FB]",
+                       "[66 E0 1A 05 53] => [E0 66 1A 05 53 10 00]",
+                       "[66 E0 1A 05 47] => [E0 66 FA]",
+                       "[66 E0 1A 05 49 12 34] => [E0 66 FA]",
+                       "[66 E0 14 0C] => [E0 66 14 0C 01 28]"};
+
+    // IC-746: ID 56, memories of 50, no serial-number items.
+    QTest::newRow("746")
+        << QStringList{"--model", "IC-746", "--speed", "99"}
+        << QStringList{"[00 E0 19 00] => [E0 56 19 00 56]",
+                       "[56 E0 1A 02 02 'Z'~50] => [E0 56 FB]",
+                       "[56 E0 1A 02 02 'Z'~51] => [E0 56 FA]",
+                       "[56 E0 1A 02 02] => [E0 56 1A 02 02 'Z'~50]",
+                       "[56 E0 14 0C] => [E0 56 14 0C 00 99]",
+                       "[56 E0 1A 05 51] => [E0 56 FA]",
+                       "[56 E0 1A 05 47] => [E0 56 FA]",
+                       "[56 E0 1A 05 53 00 05] => [E0 56 FA]"};
+
+    // IC-756Pro: ID 5C, memories of 55, no serial-number items.
+    QTest::newRow("756Pro")
+        << QStringList{"--model", "IC-756Pro", "--mem3", "5NN"}
+        << QStringList{"[00 E0 19 00] => [E0 5C 19 00 5C]",
+                       "[5C E0 1A 02 03] => [E0 5C 1A 02 03 '5NN'~55]",
+                       "[5C E0 1A 02 03 'W'~55] => [E0 5C FB]",
+                       "[5C E0 1A 02 03 'W'~56] => [E0 5C FA]",
+                       "[5C E0 14 0C 01 00] => [E0 5C FB]",
+                       "[5C E0 14 0C] => [E0 5C 14 0C 01 00]",
+                       "[5C E0 1A 05 47] => [E0 5C FA]",
+                       "[5C E0 1A 05 51] => [E0 5C FA]"};
+
+    // Two devices on one line.
+    QTest::newRow("two devices: broadcast ID query answered in turn")
+        << QStringList{"--model", "IC-756Pro2", "--model", "IC-746"}
+        << QStringList{"[00 E0 19 00] => [E0 64 19 00 64] [E0 56 19 00 56]"};
+    QTest::newRow("two devices: each answers its own frames")
+        << QStringList{"--model", "IC-756Pro2", "--speed", "20", "--model", "IC-746", "--speed", "40"}
+        << QStringList{"[56 E0 14 0C] => [E0 56 14 0C 00 40]",
+                       "[64 E0 14 0C] => [E0 64 14 0C 00 20]",
+                       "[56 E0 14 0C 02 00] => [E0 56 FB]",
+                       "[64 E0 14 0C] => [E0 64 14 0C 00 20]",
+                       "[56 E0 14 0C] => [E0 56 14 0C 02 00]",
+                       "[56 E0 1A 05 47] => [E0 56 FA]",
+                       "[66 E0 14 0C] => -"};
+    QTest::newRow("address set apart from the ID")
+        << QStringList{"--model", "IC-756Pro", "--address", "70"}
+        << QStringList{"[00 E0 19 00] => [E0 70 19 00 5C]",
+                       "[5C E0 14 0C] => -",
+                       "[70 E0 14 0C] => [E0 70 14 0C 01 28]"};
+
+    // Bytes that are not a well-formed frame.
+    QTest::newRow("junk before a frame is ignored")
+        << QStringList{"--model", "IC-756Pro2"}
+        << QStringList{"00 FD FE 12 FD 64 [64 E0 14 0C] => [E0 64 14 0C 01 28]"};
+    QTest::newRow("long preamble")
+        << QStringList{"--model", "IC-756Pro2"}
+        << QStringList{"FE FE FE FE 64 E0 14 0C FD => [E0 64 14 0C 01 28]"};
+    QTest::newRow("frame cut short by a new preamble")
+        << QStringList{"--model", "IC-756Pro2"}
+        << QStringList{"FE FE 64 E0 1A 02 [64 E0 14 0C] => [E0 64 14 0C 01 28]"};
+    QTest::newRow("collision code aborts a frame")
+        << QStringList{"--model", "IC-756Pro2"}
+        << QStringList{"FE FE 64 E0 14 FC 0C FD => -", "[64 E0 14 0C] => [E0 64 14 0C 01 28]"};
+    QTest::newRow("frame without command, overlong frame")
+        << QStringList{"--model", "IC-756Pro2"}
+        << QStringList{"[64 E0] => -", "[64 E0 1A 02 01 'A'~300] => -",
+                       "[64 E0 1A 02 01] => [E0 64 1A 02 01 ''~55]"};
+}
+
+void TestRigsimReplies::replies()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QStringList, steps);
+
+    rigsim::CommandLine cl;
+    std::vector<std::string> argv;
+    for (const QString &a : args)
+        argv.push_back(a.toStdString());
+    const std::string err = rigsim::parseCommandLine(argv, cl);
+    QVERIFY2(err.empty(), err.c_str());
+    cl.options.seed = 1;
+    RigSim sim(cl.options);
+    QVERIFY2(sim.start(), sim.errorString().c_str());
+    LineEnd line(sim.slavePath());
+    QVERIFY(line.isOpen());
+
+    const rigsim::DeviceState first = sim.device(0);
+    const QString addr = hex(QByteArray(1, static_cast<char>(first.address)));
+    const QString id = hex(QByteArray(1, static_cast<char>(first.id)));
+    const QByteArray probe = wire("[" + addr + " E0 19 00]");
+    const QByteArray probeReply = wire("[E0 " + addr + " 19 00 " + id + "]");
+
+    std::uint64_t replyFrames = 0;
+    for (const QString &step : steps) {
+        const QStringList parts = step.split(" => ");
+        QCOMPARE(parts.size(), 2);
+        const QByteArray request = wire(parts[0]);
+        const QByteArray reply = parts[1] == "-" ? QByteArray() : wire(parts[1]);
+        // The probe goes out once the reply is in: the line carries one byte
+        // at a time, and a controller that kept sending would hold a reply back.
+        const QByteArray expected = request + reply;
+        const QByteArray got = line.transfer(request, expected.size());
+        QVERIFY2(got == expected, qPrintable(QString("step %1\n   got: %2\nwanted: %3")
+                                                 .arg(step, hex(got), hex(expected))));
+        const QByteArray gotProbe = line.transfer(probe, probe.size() + probeReply.size());
+        QVERIFY2(gotProbe == probe + probeReply,
+                 qPrintable(QString("probe after step %1\n   got: %2").arg(step, hex(gotProbe))));
+        replyFrames += static_cast<std::uint64_t>(parts[1].count('[')) + 1;  // and the probe's
+    }
+    // Nothing beyond what the table expects was sent: the last probe's
+    // answer has come back, so every reply before it has been counted.
+    QCOMPARE(sim.stats().repliesSent, replyFrames);
+}
+
+// Writes change the state that the library hands out and prints as JSON.
+void TestRigsimReplies::writesReachTheState()
+{
+    rigsim::Options o;
+    o.devices.resize(1);
+    o.devices[0].model = "IC-756Pro2";
+    RigSim sim(o);
+    QVERIFY(sim.start());
+    LineEnd line(sim.portPath());
+    const QByteArray writes = wire("[64 E0 1A 02 02 'QRL?'~55] [64 E0 14 0C 00 25]"
+                                   " [64 E0 1A 05 47 03] [64 E0 1A 05 48 02] [64 E0 1A 05 49 05 01]");
+    const QByteArray ok = wire("[E0 64 FB]");
+    QCOMPARE(hex(line.transfer(writes, writes.size() + 5 * ok.size())), hex(writes + ok + ok + ok + ok + ok));
+
+    const rigsim::DeviceState s = sim.device(0);
+    QCOMPARE(QString::fromStdString(s.memories[1]), QString("QRL?").leftJustified(55));
+    QCOMPARE(QString::fromStdString(s.memories[0]), QString(55, ' '));
+    QCOMPARE(s.keySpeed, 25);
+    QCOMPARE(s.numberStyle, 3);
+    QCOMPARE(s.trigger, 2);
+    QCOMPARE(s.serialNumber, 501);
+
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(sim.stateJson()));
+    QVERIFY(doc.isObject());
+    const QJsonObject dev = doc["devices"][0].toObject();
+    QCOMPARE(dev["model"].toString(), QString("IC-756Pro2"));
+    QCOMPARE(dev["memories"][1].toString(), QString("QRL?").leftJustified(55));
+    QCOMPARE(dev["keySpeed"].toInt(), 25);
+    QCOMPARE(dev["numberStyle"].toInt(), 3);
+    QCOMPARE(dev["trigger"].toInt(), 2);
+    QCOMPARE(dev["serialNumber"].toInt(), 501);
+    QCOMPARE(doc["line"]["framesReceived"].toInt(), 5);
+}
+
+// With the echo off only the replies come back.
+void TestRigsimReplies::echoOff()
+{
+    rigsim::Options o;
+    o.echo = false;
+    RigSim sim(o);
+    QVERIFY(sim.start());
+    LineEnd line(sim.portPath());
+    const QByteArray request = wire("[64 E0 14 0C] [64 E0 19 00]");
+    const QByteArray expected = wire("[E0 64 14 0C 01 28] [E0 64 19 00 64]");
+    QCOMPARE(hex(line.transfer(request, expected.size())), hex(expected));
+    QVERIFY(sim.waitForFrames(2, 5000));
+    QCOMPARE(sim.stats().echoBytes, 0u);
+    QCOMPARE(sim.stats().bytesToController, static_cast<std::uint64_t>(expected.size()));
+}
+
+QTEST_GUILESS_MAIN(TestRigsimReplies)
+#include "tst_rigsim_replies.moc"
