@@ -363,12 +363,16 @@ void TSerial::ApplySettings()
     FDCB.EvtChar = 0;
     if (!FHandle.SetCommState(FDCB)) {
         const int code = comm::LastError();
-        QString text;
-        if (code == ENOTSUP && FFlowMode == fcDTR_DSR)
-            text = QStringLiteral("COM%1 (%2): the DTR/DSR handshake is not available on this "
-                                  "system; the port works without flow control.")
-                       .arg(FPort)
-                       .arg(FDevicePath);
+        QString text = QStringLiteral("Cannot apply the line settings to COM%1 (%2): %3.")
+                           .arg(FPort)
+                           .arg(FDevicePath, QString::fromStdString(comm::ErrorText(code)));
+        if (code == EINVAL)
+            text += QStringLiteral("\nThe device does not support %1 data bits with this parity "
+                                   "and stop bits.")
+                        .arg(FDCB.ByteSize);
+        else if (code == ENOTSUP && FFlowMode == fcDTR_DSR)
+            text += QStringLiteral("\nThe DTR/DSR handshake is not available on this system; "
+                                   "the port works without flow control.");
         ReportLastError(code, text);
     }
 

@@ -194,17 +194,8 @@ bool CommPort::SetupComm(std::uint32_t rxSize, std::uint32_t txSize)
     return true;
 }
 
-bool CommPort::SetCommState(const DCB &dcb)
+bool BuildTermios(const DCB &dcb, struct termios &t)
 {
-    std::lock_guard<std::mutex> lock(mu_);
-    if (fd_ < 0)
-        return Fail(EBADF);
-    if (dcb.BaudRate == 0)
-        return Fail(EINVAL);
-
-    struct termios t {};
-    if (tcgetattr(fd_, &t) != 0)
-        return false;
     cfmakeraw(&t);
     t.c_iflag &= ~(INPCK | IGNPAR | IXON | IXOFF | IXANY);
     t.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
@@ -237,7 +228,6 @@ bool CommPort::SetCommState(const DCB &dcb)
         t.c_iflag |= INPCK;
 
     const std::uint32_t rtsControl = (dcb.Flags & fRtsControlMask) >> kRtsControlShift;
-    const std::uint32_t dtrControl = (dcb.Flags & fDtrControlMask) >> kDtrControlShift;
     // Linux ties both directions of the RTS/CTS handshake to one flag.
     if ((dcb.Flags & fOutxCtsFlow) || rtsControl == RTS_CONTROL_HANDSHAKE)
         t.c_cflag |= CRTSCTS;
@@ -255,13 +245,38 @@ bool CommPort::SetCommState(const DCB &dcb)
         cfsetispeed(&t, speed);
         cfsetospeed(&t, speed);
     }
-    if (tcsetattr(fd_, TCSANOW, &t) != 0)
+    return true;
+}
+
+bool CommPort::SetCommState(const DCB &dcb)
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    if (fd_ < 0)
+        return Fail(EBADF);
+    if (dcb.BaudRate == 0)
+        return Fail(EINVAL);
+
+    struct termios t {};
+    if (tcgetattr(fd_, &t) != 0 || !BuildTermios(dcb, t))
         return false;
-    if (speed == B0 && !detail::SetAnyBaudRate(fd_, dcb.BaudRate))
+    // tcsetattr succeeds when any part was taken; a device may drop others
+    // without a word, so the frame settings are read back.
+    if (tcsetattr(fd_, TCSANOW, &t) != 0 && errno != EINVAL)
+        return false;
+    struct termios now {};
+    if (tcgetattr(fd_, &now) != 0)
+        return false;
+    constexpr tcflag_t kFrame = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+    constexpr tcflag_t kInput = INPCK | IXON | IXOFF;
+    const bool taken = (now.c_cflag & kFrame) == (t.c_cflag & kFrame) &&
+                       (now.c_iflag & kInput) == (t.c_iflag & kInput);
+    if (StandardSpeed(dcb.BaudRate) == B0 && !detail::SetAnyBaudRate(fd_, dcb.BaudRate))
         return false;
 
     // The DTR and RTS control modes set the lines as the block is applied;
     // a device without modem lines (a pty) simply has none to set.
+    const std::uint32_t rtsControl = (dcb.Flags & fRtsControlMask) >> kRtsControlShift;
+    const std::uint32_t dtrControl = (dcb.Flags & fDtrControlMask) >> kDtrControlShift;
     const int dtr = TIOCM_DTR, rts = TIOCM_RTS;
     if (dtrControl == DTR_CONTROL_ENABLE)
         ioctl(fd_, TIOCMBIS, &dtr);
@@ -272,6 +287,8 @@ bool CommPort::SetCommState(const DCB &dcb)
     else if (rtsControl == RTS_CONTROL_DISABLE)
         ioctl(fd_, TIOCMBIC, &rts);
 
+    if (!taken)
+        return Fail(EINVAL);
     // Linux has no DTR/DSR handshake. Everything else is in force; the
     // caller learns that this part is not.
     if ((dcb.Flags & fOutxDsrFlow) || dtrControl == DTR_CONTROL_HANDSHAKE)

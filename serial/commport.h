@@ -17,6 +17,8 @@
 #include <mutex>
 #include <string>
 
+struct termios;
+
 namespace comm {
 
 // "Still in progress": a write that did not finish within its time limit.
@@ -144,8 +146,10 @@ public:
     // the transmit size is kept for the caller's information only, since
     // the kernel sizes its own output buffer.
     bool SetupComm(std::uint32_t rxSize, std::uint32_t txSize);
-    // SetCommState: maps the block onto termios. Fails with ENOTSUP for a
-    // DTR/DSR handshake (Linux has none) after applying everything else.
+    // SetCommState: maps the block onto termios (BuildTermios). Fails with
+    // EINVAL when the device does not take the frame settings (a pty knows
+    // only 8 data bits without parity), and with ENOTSUP for a DTR/DSR
+    // handshake (Linux has none); either way after applying what it can.
     bool SetCommState(const DCB &dcb);
     bool SetCommTimeouts(const COMMTIMEOUTS &timeouts);
     // SetCommMask: the events that end a wait. Ends a pending wait at once,
@@ -217,6 +221,12 @@ private:
     LineSample lines_;              // line state at the last report
     std::uint32_t txBacklog_ = 0;
 };
+
+// The termios settings that SetCommState gives a device for `dcb`, on top
+// of the device's current settings `t` (speed aside, which needs termios2
+// for rates without a B-constant). False (EINVAL) for a value that has no
+// meaning (byte size, parity or stop-bit code out of range).
+bool BuildTermios(const DCB &dcb, struct termios &t);
 
 // Reads back the line speed the device uses (also non-standard rates).
 bool DeviceBaudRate(int fd, std::uint32_t &baud);

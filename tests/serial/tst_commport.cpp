@@ -1,0 +1,229 @@
+// The POSIX port layer on its own: what it refuses to open, exclusive use,
+// and how its event wait ends.
+#include "commport.h"
+#include "pty.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <future>
+#include <sys/stat.h>
+#include <termios.h>
+
+class TestCommPort : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusesWhatIsNoSerialPort_data();
+    void refusesWhatIsNoSerialPort();
+    void exclusive();
+    void waitEndsOnMaskAndClose();
+    void termiosOfDcb_data();
+    void termiosOfDcb();
+    void waitFailsOnHangUp();
+    void fullReceiveQueue();
+};
+
+void TestCommPort::refusesWhatIsNoSerialPort_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("error");
+    QTest::newRow("regular file") << "file" << ENOTTY;
+    QTest::newRow("directory") << "dir" << EISDIR;
+    QTest::newRow("fifo") << "fifo" << ENOTTY;
+    QTest::newRow("character device, no tty") << "/dev/null" << ENOTTY;
+    QTest::newRow("missing") << "missing" << ENOENT;
+    QTest::newRow("shell text is a name") << "$HOME" << ENOENT;
+}
+
+void TestCommPort::refusesWhatIsNoSerialPort()
+{
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    QString path = kind;
+    if (kind == "file") {
+        path = dir.filePath("file");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (kind == "dir") {
+        path = dir.path();
+    } else if (kind == "fifo") {
+        path = dir.filePath("fifo");
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "missing") {
+        path = dir.filePath("ttyNone");
+    }
+    comm::CommPort port;
+    QVERIFY(!port.Open(QFile::encodeName(path).toStdString()));
+    QTEST(comm::LastError(), "error");
+    QVERIFY(!port.IsOpen());
+}
+
+void TestCommPort::exclusive()
+{
+    Pty pty;
+    const std::string path = QFile::encodeName(pty.path()).toStdString();
+    comm::CommPort a, b;
+    QVERIFY(a.Open(path));
+    QVERIFY(!b.Open(path));
+    QCOMPARE(comm::LastError(), EBUSY);
+    QVERIFY(a.Close());
+    QVERIFY(b.Open(path));
+}
+
+void TestCommPort::waitEndsOnMaskAndClose()
+{
+    Pty pty;
+    comm::CommPort port;
+    QVERIFY(port.Open(QFile::encodeName(pty.path()).toStdString()));
+    QVERIFY(port.SetCommMask(comm::EV_RXCHAR));
+
+    auto wait = [&port] {
+        std::uint32_t events = 0xFFFF;
+        const bool ok = port.WaitCommEvent(events);
+        return std::make_pair(ok ? 0 : comm::LastError(), events);
+    };
+    auto pending = std::async(std::launch::async, wait);
+    QCOMPARE(pending.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    QVERIFY(port.SetCommMask(0));
+    QCOMPARE(pending.get(), std::make_pair(0, 0u));
+
+    QVERIFY(port.SetCommMask(comm::EV_RXCHAR));
+    pending = std::async(std::launch::async, wait);
+    QVERIFY(pty.send("a"));
+    QCOMPARE(pending.get(), std::make_pair(0, comm::EV_RXCHAR));
+
+    pending = std::async(std::launch::async, wait);
+    QCOMPARE(pending.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    QVERIFY(port.Close());
+    QCOMPARE(pending.get().first, EBADF);
+}
+
+void TestCommPort::termiosOfDcb_data()
+{
+    QTest::addColumn<int>("byteSize");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<uint>("flags");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<uint>("cflag");  // of CSIZE|PARENB|PARODD|CMSPAR|CSTOPB|CRTSCTS
+    QTest::addColumn<uint>("iflag");  // of INPCK|IXON|IXOFF
+
+    QTest::newRow("8N1") << 8 << 0 << 0 << 0x0001u << true << uint(CS8) << 0u;
+    QTest::newRow("7, parity checked") << 7 << 0 << 0 << 0x0003u << true << uint(CS7) << uint(INPCK);
+    QTest::newRow("odd") << 8 << 1 << 0 << 0x0001u << true << uint(CS8 | PARENB | PARODD) << 0u;
+    QTest::newRow("even, 2 stop") << 7 << 2 << 2 << 0x0001u << true << uint(CS7 | PARENB | CSTOPB)
+                                  << 0u;
+    QTest::newRow("mark") << 8 << 3 << 0 << 0x0001u << true
+                          << uint(CS8 | PARENB | PARODD | CMSPAR) << 0u;
+    QTest::newRow("space") << 8 << 4 << 0 << 0x0001u << true << uint(CS8 | PARENB | CMSPAR) << 0u;
+    QTest::newRow("5 bits, 1.5 stop") << 5 << 0 << 1 << 0x0001u << true << uint(CS5 | CSTOPB) << 0u;
+    QTest::newRow("rts/cts") << 8 << 0 << 0 << 0x2005u << true << uint(CS8 | CRTSCTS) << 0u;
+    QTest::newRow("xon/xoff") << 8 << 0 << 0 << 0x0301u << true << uint(CS8) << uint(IXON | IXOFF);
+    QTest::newRow("byte size 9") << 9 << 0 << 0 << 0x0001u << false << 0u << 0u;
+    QTest::newRow("parity 5") << 8 << 5 << 0 << 0x0001u << false << 0u << 0u;
+    QTest::newRow("stop bits 3") << 8 << 0 << 3 << 0x0001u << false << 0u << 0u;
+}
+
+void TestCommPort::termiosOfDcb()
+{
+    QFETCH(int, byteSize);
+    QFETCH(int, parity);
+    QFETCH(int, stopBits);
+    QFETCH(uint, flags);
+    QFETCH(bool, ok);
+
+    comm::DCB dcb;
+    dcb.BaudRate = 19200;
+    dcb.Flags = flags;
+    dcb.ByteSize = std::uint8_t(byteSize);
+    dcb.Parity = std::uint8_t(parity);
+    dcb.StopBits = std::uint8_t(stopBits);
+    dcb.XonChar = 17;
+    dcb.XoffChar = 19;
+    struct termios t {};
+    t.c_lflag = ECHO | ICANON;  // whatever the device had: it goes
+    t.c_iflag = ICRNL | IXANY;
+    QCOMPARE(comm::BuildTermios(dcb, t), ok);
+    if (!ok) {
+        QCOMPARE(comm::LastError(), EINVAL);
+        return;
+    }
+    QTEST(uint(t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS)), "cflag");
+    QTEST(uint(t.c_iflag & (INPCK | IXON | IXOFF)), "iflag");
+    QCOMPARE(uint(t.c_iflag & (ICRNL | IXANY)), 0u);
+    QCOMPARE(uint(t.c_cflag & (CREAD | CLOCAL)), uint(CREAD | CLOCAL));
+    QCOMPARE(uint(t.c_lflag & (ECHO | ICANON)), 0u);
+    QCOMPARE(cfgetospeed(&t), speed_t(B19200));
+    QCOMPARE(int(t.c_cc[VSTART]), 17);
+    QCOMPARE(int(t.c_cc[VSTOP]), 19);
+}
+
+void TestCommPort::waitFailsOnHangUp()
+{
+    Pty pty;
+    comm::CommPort port;
+    QVERIFY(port.Open(QFile::encodeName(pty.path()).toStdString()));
+    QVERIFY(port.SetCommMask(comm::EV_RXCHAR));
+    QVERIFY(pty.send("last"));
+    std::uint32_t events = 0;
+    QVERIFY(port.WaitCommEvent(events));
+    QCOMPARE(events, comm::EV_RXCHAR);
+
+    // The far end goes away: the wait fails, and what was received before
+    // can still be read.
+    pty.closeFarEnd();
+    QVERIFY(!port.WaitCommEvent(events));
+    QCOMPARE(comm::LastError(), EIO);
+    char buffer[8] = {};
+    std::uint32_t read = 0;
+    QVERIFY(port.ReadFile(buffer, sizeof buffer, read));
+    QCOMPARE(QByteArray(buffer, int(read)), QByteArray("last"));
+}
+
+void TestCommPort::fullReceiveQueue()
+{
+    // A receive queue of 16 bytes and 40 bytes sent: the queue fills, the
+    // rest waits in the kernel, nothing is lost, and the wait does not
+    // report the same bytes again.
+    Pty pty;
+    comm::CommPort port;
+    QVERIFY(port.Open(QFile::encodeName(pty.path()).toStdString()));
+    QVERIFY(port.SetupComm(16, 16));
+    QVERIFY(port.SetCommMask(comm::EV_RXCHAR));
+    QByteArray sent;
+    for (int i = 0; i < 40; ++i)
+        sent.append(char('A' + i % 26));
+    QVERIFY(pty.send(sent));
+
+    std::uint32_t events = 0;
+    QVERIFY(port.WaitCommEvent(events));
+    QCOMPARE(events, comm::EV_RXCHAR);
+    std::uint32_t errors = 0;
+    comm::COMSTAT stat;
+    QTRY_VERIFY(port.ClearCommError(errors, stat) && stat.cbInQue == 40);
+
+    auto pending = std::async(std::launch::async, [&port] {
+        std::uint32_t ev = 0xFFFF;
+        return port.WaitCommEvent(ev) ? ev : 0xDEAD;
+    });
+    QCOMPARE(pending.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    // Room in the queue: the waiting bytes move in and are announced.
+    char buffer[64];
+    std::uint32_t read = 0;
+    QVERIFY(port.ReadFile(buffer, 16, read));
+    QCOMPARE(read, 16u);
+    QCOMPARE(pending.get(), comm::EV_RXCHAR);
+
+    QByteArray got(buffer, 16);
+    while (got.size() < sent.size()) {
+        QVERIFY(port.ReadFile(buffer, sizeof buffer, read));
+        QVERIFY(read > 0);
+        got.append(buffer, int(read));
+    }
+    QCOMPARE(got, sent);
+}
+
+QTEST_GUILESS_MAIN(TestCommPort)
+#include "tst_commport.moc"
