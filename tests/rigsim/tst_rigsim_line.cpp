@@ -242,7 +242,9 @@ void TestRigsimLine::faultsChangeAtRunTime()
 
 void TestRigsimLine::controllerClosesAndReopens()
 {
-    RigSim sim(pro2());
+    rigsim::Options o = pro2();
+    o.faults.replyDelayMs = 100;
+    RigSim sim(o);
     QVERIFY(sim.start());
 
     // Nobody has opened the port yet: the I/O thread must sleep, not spin on
@@ -250,24 +252,31 @@ void TestRigsimLine::controllerClosesAndReopens()
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     QVERIFY2(sim.stats().wakeups <= 2, qPrintable(QString::number(sim.stats().wakeups)));
 
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 1; round <= 3; ++round) {
         LineEnd line(sim.portPath());
         QVERIFY(line.isOpen());
-        // The port is opened as a serial port would be, discarding what was
-        // left unread in it (here the echo of a frame cut short below).
-        ::tcflush(line.fd(), TCIOFLUSH);
+        // Nothing from before this open reaches the port: not the echo of the
+        // frame cut short below, nor the reply that came while it was closed.
         QCOMPARE(hex(line.transfer(kReadSpeed, kReadSpeed.size() + kSpeed.size())),
                  hex(kReadSpeed + kSpeed));
-        // Close in the middle of a frame.
+        QVERIFY(sim.stats().portOpen);
         const QByteArray partial = wire("FE FE 64 E0 1A 02");
         QCOMPARE(hex(line.transfer(partial, partial.size())), hex(partial));
+        const QByteArray unread = wire("[64 E0 1A 02 01]");
+        QCOMPARE(::write(line.fd(), unread.constData(), static_cast<size_t>(unread.size())),
+                 static_cast<ssize_t>(unread.size()));
         line.close();
 
         const std::uint64_t before = sim.stats().wakeups;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const std::uint64_t idle = sim.stats().wakeups - before;
-        QVERIFY2(idle <= 2, qPrintable(QString("%1 wakeups while closed").arg(idle)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const rigsim::LineStats st = sim.stats();
+        QVERIFY2(st.wakeups - before <= 5,
+                 qPrintable(QString("%1 wakeups while closed").arg(st.wakeups - before)));
+        QCOMPARE(st.portOpens, static_cast<std::uint64_t>(round));
+        QCOMPARE(st.portCloses, static_cast<std::uint64_t>(round));
+        QVERIFY(!st.portOpen);
     }
+    QVERIFY(sim.stats().bytesDiscarded > 0);
     QVERIFY(sim.isRunning());
     QVERIFY(!sim.stats().droppedOff);
 }

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -114,6 +115,9 @@ struct RigSim::Impl {
     int master = -1;
     int slaveHandle = -1;
     int wake = -1;
+    // inotify on the device: tells when the controller opens and closes it.
+    int opensWatch = -1;
+    int controllerOpens = 0;  // opens not yet matched by a close
     std::thread thread;
     std::atomic<bool> stopRequested{false};
     std::mt19937 rng;
@@ -140,6 +144,8 @@ struct RigSim::Impl {
     void handleFrame(const Frame &frame, Clock::time_point at);
     void queueReply(const Bytes &frameBytes, Clock::time_point notBefore, const Faults &f);
     void readController(Clock::time_point now);
+    void readOpensAndCloses();
+    bool controllerPresent() const { return opensWatch < 0 || controllerOpens > 0; }
     void flush();
     bool readyToDrop(Clock::time_point now);
     void dropOff();
@@ -257,6 +263,15 @@ bool RigSim::Impl::openPty()
             ::tcsetattr(fd, TCSANOW, &t);
         }
     }
+    // Watch the controller open and close the device. Without our handle the
+    // kernel would discard unread input at its last close, as a real serial
+    // port does; we do the same by hand (see readOpensAndCloses). Without
+    // inotify the line still works, only without that discarding.
+    opensWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (opensWatch >= 0 && ::inotify_add_watch(opensWatch, slave.c_str(), IN_OPEN | IN_CLOSE) < 0) {
+        ::close(opensWatch);
+        opensWatch = -1;
+    }
     if (!options.linkPath.empty()) {
         struct stat st {};
         if (::lstat(options.linkPath.c_str(), &st) == 0) {
@@ -277,7 +292,7 @@ bool RigSim::Impl::openPty()
 
 void RigSim::Impl::closePty()
 {
-    for (int *fd : {&master, &slaveHandle, &wake}) {
+    for (int *fd : {&opensWatch, &master, &slaveHandle, &wake}) {
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
@@ -302,11 +317,13 @@ void RigSim::Impl::run()
     std::optional<Clock::time_point> due;
     while (!stopRequested) {
         const bool lineUp = master >= 0;
-        pollfd fds[2];
-        nfds_t n = 0;
-        fds[n++] = {wake, POLLIN, 0};
-        if (lineUp)
-            fds[n++] = {master, static_cast<short>(POLLIN | (pendingOut.empty() ? 0 : POLLOUT)), 0};
+        // Slot 0 the wake-up, 1 the opens watch (-1 when none: poll skips
+        // it), 2 the pty.
+        pollfd fds[3];
+        fds[0] = {wake, POLLIN, 0};
+        fds[1] = {lineUp ? opensWatch : -1, POLLIN, 0};
+        fds[2] = {master, static_cast<short>(POLLIN | (pendingOut.empty() ? 0 : POLLOUT)), 0};
+        const nfds_t n = lineUp ? 3 : 1;
 
         std::optional<Clock::time_point> wakeAt = lineUp ? due : std::nullopt;
         if (lineUp && dropPending) {
@@ -345,10 +362,14 @@ void RigSim::Impl::run()
             continue;
 
         const Clock::time_point now = Clock::now();
-        if (r > 0 && fds[1].revents) {
-            if (fds[1].revents & POLLIN)
+        // Opens and closes first: they happened before any bytes that the
+        // controller wrote after them.
+        if (r > 0 && (fds[1].revents & POLLIN))
+            readOpensAndCloses();
+        if (r > 0 && fds[2].revents) {
+            if (fds[2].revents & POLLIN)
                 readController(now);
-            else if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL))
+            else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL))
                 lineLost = true;  // not expected while we hold the device; never poll it again
         }
         due = advance(now, f, echoOn);
@@ -356,6 +377,37 @@ void RigSim::Impl::run()
         if (lineLost || (dropPending && readyToDrop(Clock::now())))
             dropOff();
         publish();
+    }
+}
+
+void RigSim::Impl::readOpensAndCloses()
+{
+    alignas(inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t got = ::read(opensWatch, buf, sizeof buf);
+        if (got <= 0)
+            return;
+        for (ssize_t off = 0; off < got;) {
+            const auto *e = reinterpret_cast<const inotify_event *>(buf + off);
+            off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            std::lock_guard<std::mutex> lock(mu);
+            if (e->mask & IN_OPEN) {
+                ++controllerOpens;
+                ++stats.portOpens;
+            }
+            if ((e->mask & IN_CLOSE) && controllerOpens > 0) {
+                --controllerOpens;
+                ++stats.portCloses;
+                if (controllerOpens == 0) {
+                    // Last close: what the controller had not read is gone,
+                    // as with a real port; it must not greet the next open.
+                    ::tcflush(slaveHandle, TCIFLUSH);
+                    stats.bytesDiscarded += pendingOut.size();
+                    pendingOut.clear();
+                }
+            }
+            stats.portOpen = controllerOpens > 0;
+        }
     }
 }
 
@@ -506,6 +558,13 @@ void RigSim::Impl::queueReply(const Bytes &frameBytes, Clock::time_point notBefo
 
 void RigSim::Impl::flush()
 {
+    if (!controllerPresent()) {
+        // Bytes sent while nobody has the port open are lost on the wire.
+        std::lock_guard<std::mutex> lock(mu);
+        stats.bytesDiscarded += pendingOut.size();
+        pendingOut.clear();
+        return;
+    }
     while (!pendingOut.empty() && master >= 0) {
         const ssize_t n = ::write(master, pendingOut.data(), pendingOut.size());
         if (n > 0) {
@@ -546,7 +605,9 @@ void RigSim::Impl::dropOff()
         ::close(master);
     if (slaveHandle >= 0)
         ::close(slaveHandle);
-    master = slaveHandle = -1;
+    if (opensWatch >= 0)
+        ::close(opensWatch);
+    master = slaveHandle = opensWatch = -1;
     controllerQueue.clear();
     rigQueue.clear();
     pendingOut.clear();

@@ -72,6 +72,13 @@ struct LineStats {
     std::uint64_t repliesSent = 0;          // reply frames whose last byte was written
     std::uint64_t writeCalls = 0;           // write() calls that put bytes on the pty
     std::uint64_t wakeups = 0;              // returns from the I/O thread's poll()
+    // The controller opening and closing the pty device. Bytes sent while it
+    // is closed, and what it left unread at its close, are discarded, as on a
+    // real serial port.
+    std::uint64_t portOpens = 0;
+    std::uint64_t portCloses = 0;
+    bool portOpen = false;
+    std::uint64_t bytesDiscarded = 0;
     bool droppedOff = false;                // the pty was closed by dropAfterFrames
 };
 
