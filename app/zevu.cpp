@@ -325,6 +325,7 @@ QString Tzevform::PanelText(int Panel) const
 void Tzevform::SetPanelText(int Panel, const QString &Text)
 {
     (Panel == 0 ? sbarPanel0 : sbarPanel1)->setText(Text);
+    emit StatusChanged(Panel, Text);
 }
 
 void Tzevform::FormCreate()

@@ -140,6 +140,11 @@ public:
     QString PanelText(int Panel) const;
     void SetPanelText(int Panel, const QString &Text);
 
+signals:
+    // A status bar panel got a new text (progress in 0, write errors in 1).
+    void StatusChanged(int Panel, const QString &Text);
+
+public:
     // How long a store waits for OK or NG before it gives up (ms).
     static constexpr int DefaultStoreTimeoutMs = 3000;
 

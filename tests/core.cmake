@@ -1,2 +1,4 @@
 # Tests of the main window and its logic.
 tolvane_add_test(test_civ SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_civ.cpp LIBS tolvane_core)
+tolvane_add_test(test_rigcontrol SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_rigcontrol.cpp
+  LIBS tolvane_core rigsim_lib)

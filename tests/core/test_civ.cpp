@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -72,6 +73,9 @@ private:
     QTemporaryDir settingsDir_;
     Tzevform *form_ = nullptr;
     PtyPeer *peer_ = nullptr;
+    // A window that never ran its first activation has no address to save
+    // at the end; the message about that is answered here.
+    ModalAnswerer modal_;
 };
 
 void TestCiv::initTestCase()

@@ -1,0 +1,68 @@
+// A main window connected to a simulated rig on a pseudo-terminal.
+#pragma once
+
+#include "rigsim.h"
+#include "zevform_access.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include <memory>
+
+namespace rigfixture {
+
+inline rigsim::DeviceOptions Rig(const std::string &Model)
+{
+    rigsim::DeviceOptions d;
+    d.model = Model;
+    d.memories = {"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?"};
+    d.keySpeed = 28;
+    d.numberStyle = 3;
+    d.trigger = 2;
+    d.serialNumber = 1234;
+    return d;
+}
+
+// Starts the simulator and points COM1 at its line.
+inline std::unique_ptr<rigsim::RigSim> StartRig(rigsim::Options Options)
+{
+    auto sim = std::make_unique<rigsim::RigSim>(std::move(Options));
+    if (!sim->start())
+        return nullptr;
+    qputenv("TOLVANE_COM1", QByteArray::fromStdString(sim->slavePath()));
+    return sim;
+}
+
+// Forgets the settings a previous window saved, so each test starts fresh.
+inline void ClearSettings()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, "Marvek-soft", "icom-civ").clear();
+}
+
+// Runs the window's first activation (no settings: COM1, 9600 baud) and
+// chooses the model from the rig menu. The one-second timer is stopped so
+// that the test decides when a step runs.
+inline void Activate(Tzevform &Form, const QString &Model)
+{
+    Form.Timer1->stop();
+    Form.FormActivate();
+    if (Model == QLatin1String("IC-746"))
+        Form.IC7461Click();
+    else if (Model == QLatin1String("IC-746Pro"))
+        Form.IC746Pro1Click();
+    else if (Model == QLatin1String("IC-756Pro"))
+        Form.IC756Pro1Click();
+    else
+        Form.IC756Pro21Click();
+}
+
+inline QList<QByteArray> Bodies(const rigsim::RigSim &Sim)
+{
+    QList<QByteArray> bodies;
+    for (const rigsim::Frame &f : Sim.receivedFrames())
+        bodies << QByteArray(reinterpret_cast<const char *>(f.body.data()), int(f.body.size())).toHex(' ');
+    return bodies;
+}
+
+}  // namespace rigfixture
