@@ -44,8 +44,23 @@ int ReadInteger(const QSettings &s, const QString &Name)
     const QVariant v = s.value(Name);
     if (!v.isValid())
         throw SettingsError(QStringLiteral("The setting '%1' is missing in %2").arg(Name, s.fileName()));
+    // Read back from the file a number is a text; written in this run it is
+    // still the number that was written.
     bool ok = false;
-    const int value = v.typeId() == QMetaType::QString ? v.toString().trimmed().toInt(&ok) : 0;
+    int value = 0;
+    switch (v.typeId()) {
+    case QMetaType::QString:
+        value = v.toString().trimmed().toInt(&ok);
+        break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        value = v.toInt(&ok);
+        break;
+    default:
+        break;
+    }
     if (!ok)
         throw SettingsError(QStringLiteral("Invalid data type for '%1' in %2").arg(Name, s.fileName()));
     return value;
