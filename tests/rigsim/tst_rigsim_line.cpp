@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <random>
+
+#include <sys/ioctl.h>
 #include <thread>
 
 using rigsim::RigSim;
@@ -252,7 +254,7 @@ void TestRigsimLine::controllerClosesAndReopens()
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     QVERIFY2(sim.stats().wakeups <= 2, qPrintable(QString::number(sim.stats().wakeups)));
 
-    for (int round = 1; round <= 3; ++round) {
+    for (std::uint64_t round = 1; round <= 3; ++round) {
         LineEnd line(sim.portPath());
         QVERIFY(line.isOpen());
         // Nothing from before this open reaches the port: not the echo of the
@@ -260,6 +262,12 @@ void TestRigsimLine::controllerClosesAndReopens()
         QCOMPARE(hex(line.transfer(kReadSpeed, kReadSpeed.size() + kSpeed.size())),
                  hex(kReadSpeed + kSpeed));
         QVERIFY(sim.stats().portOpen);
+        // The controller takes the port for itself, as a serial port layer
+        // does; its close must end that, or its next open would be refused.
+        int exclusive = 0;
+        QCOMPARE(::ioctl(line.fd(), TIOCGEXCL, &exclusive), 0);
+        QCOMPARE(exclusive, 0);
+        QCOMPARE(::ioctl(line.fd(), TIOCEXCL), 0);
         const QByteArray partial = wire("FE FE 64 E0 1A 02");
         QCOMPARE(hex(line.transfer(partial, partial.size())), hex(partial));
         const QByteArray unread = wire("[64 E0 1A 02 01]");
@@ -267,13 +275,15 @@ void TestRigsimLine::controllerClosesAndReopens()
                  static_cast<ssize_t>(unread.size()));
         line.close();
 
+        QVERIFY(sim.waitForStats([&](const rigsim::LineStats &s) { return s.portCloses == round; },
+                                 5000));
         const std::uint64_t before = sim.stats().wakeups;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const rigsim::LineStats st = sim.stats();
         QVERIFY2(st.wakeups - before <= 5,
                  qPrintable(QString("%1 wakeups while closed").arg(st.wakeups - before)));
-        QCOMPARE(st.portOpens, static_cast<std::uint64_t>(round));
-        QCOMPARE(st.portCloses, static_cast<std::uint64_t>(round));
+        QCOMPARE(st.portOpens, round);
+        QCOMPARE(st.portCloses, round);
         QVERIFY(!st.portOpen);
     }
     QVERIFY(sim.stats().bytesDiscarded > 0);

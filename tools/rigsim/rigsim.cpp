@@ -402,6 +402,11 @@ void RigSim::Impl::readOpensAndCloses()
                     // Last close: what the controller had not read is gone,
                     // as with a real port; it must not greet the next open.
                     ::tcflush(slaveHandle, TCIFLUSH);
+                    // A real last close also ends the exclusive mode that
+                    // the controller may have set (TIOCEXCL); with our handle
+                    // open it would outlive the close and refuse the
+                    // controller's next open with EBUSY.
+                    ::ioctl(slaveHandle, TIOCNXCL);
                     stats.bytesDiscarded += pendingOut.size();
                     pendingOut.clear();
                 }
@@ -727,6 +732,14 @@ bool RigSim::waitForFrames(std::uint64_t count, int timeoutMs) const
     std::unique_lock<std::mutex> lock(d->mu);
     return d->changed.wait_for(lock, milliseconds(timeoutMs),
                                [&] { return d->framesHandled >= count; });
+}
+
+bool RigSim::waitForStats(const std::function<bool(const LineStats &)> &condition,
+                          int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock(d->mu);
+    return d->changed.wait_for(lock, milliseconds(timeoutMs),
+                               [&] { return condition(d->stats); });
 }
 
 bool RigSim::waitForDropOff(int timeoutMs) const

@@ -120,6 +120,11 @@ public:
     bool waitForFrames(std::uint64_t count, int timeoutMs) const;
     // Block until the line has been dropped, or the time is up.
     bool waitForDropOff(int timeoutMs) const;
+    // Block until `condition` holds for the line counters (checked each time
+    // the I/O thread has handled an event), or the time is up. The condition
+    // runs under the simulator's lock: it must not call back into the RigSim.
+    bool waitForStats(const std::function<bool(const LineStats &)> &condition,
+                      int timeoutMs) const;
 
     // State of every device and the line counters as one line of JSON.
     std::string stateJson() const;
