@@ -2,3 +2,5 @@
 tolvane_add_test(test_civ SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_civ.cpp LIBS tolvane_core)
 tolvane_add_test(test_rigcontrol SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_rigcontrol.cpp
   LIBS tolvane_core rigsim_lib)
+tolvane_add_test(test_window SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_window.cpp
+  LIBS tolvane_core rigsim_lib)
