@@ -87,7 +87,7 @@ void TestRigsimLine::pacingCountsBothDirections()
         {wire("[64 E0 1A 02 02 'PACED'~55]"), kOk},
         {wire("[64 E0 1A 02 02]"), wire("[E0 64 1A 02 02 'PACED'~55]")},
     };
-    std::uint64_t wire = 0;
+    std::uint64_t wireBytes = 0;
     for (const Exchange &x : exchanges) {
         QElapsedTimer t;
         t.start();
@@ -100,9 +100,9 @@ void TestRigsimLine::pacingCountsBothDirections()
                                 .arg(elapsedMs)
                                 .arg(x.request.size() + x.reply.size())
                                 .arg(boundMs)));
-        wire += x.request.size() + x.reply.size();
+        wireBytes += static_cast<std::uint64_t>(x.request.size() + x.reply.size());
     }
-    QCOMPARE(sim.stats().wireBytes, wire);
+    QCOMPARE(sim.stats().wireBytes, wireBytes);
 }
 
 void TestRigsimLine::splitReplies()

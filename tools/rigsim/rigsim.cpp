@@ -106,6 +106,7 @@ struct RigSim::Impl {
     std::uint64_t framesHandled = 0;  // frames whose immediate output has been written
     std::deque<Frame> frames;
     std::string error;
+    bool started = false;
     bool running = false;
 
     std::string slave;
@@ -169,7 +170,7 @@ RigSim::~RigSim()
 bool RigSim::start()
 {
     std::lock_guard<std::mutex> lock(d->mu);
-    if (d->running || d->master >= 0) {
+    if (d->started) {
         d->error = "already started";
         return false;
     }
@@ -195,13 +196,14 @@ bool RigSim::start()
         d->error = "fault values must not be negative";
         return false;
     }
-    for (const DeviceOptions &o : d->options.devices)
-        d->devices.emplace_back(o);
     d->rng.seed(d->options.seed ? d->options.seed : std::random_device{}());
     if (!d->openPty()) {
         d->closePty();
         return false;
     }
+    for (const DeviceOptions &o : d->options.devices)
+        d->devices.emplace_back(o);
+    d->started = true;
     d->running = true;
     d->thread = std::thread([this] { d->run(); });
     return true;
@@ -464,6 +466,10 @@ std::optional<Clock::time_point> RigSim::Impl::advance(Clock::time_point now, co
         if (end > now)
             return end;
         lineBusyUntil = end;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            ++stats.wireBytes;
+        }
         if (fromController) {
             const std::uint8_t b = controllerQueue.front().value;
             controllerQueue.pop_front();
@@ -790,6 +796,10 @@ std::string RigSim::stateJson() const
          ",\"repliesSent\":" + std::to_string(st.repliesSent) +
          ",\"bytesFromController\":" + std::to_string(st.bytesFromController) +
          ",\"bytesToController\":" + std::to_string(st.bytesToController) +
+         ",\"echoBytes\":" + std::to_string(st.echoBytes) +
+         ",\"noiseBytes\":" + std::to_string(st.noiseBytes) +
+         ",\"wireBytes\":" + std::to_string(st.wireBytes) +
+         ",\"portOpens\":" + std::to_string(st.portOpens) +
          ",\"droppedOff\":" + (st.droppedOff ? "true" : "false") + "}}";
     return j;
 }

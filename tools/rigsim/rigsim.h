@@ -68,6 +68,10 @@ struct LineStats {
     std::uint64_t bytesToController = 0;    // written: echo, noise and replies
     std::uint64_t echoBytes = 0;
     std::uint64_t noiseBytes = 0;
+    // Bytes that crossed the simulated wire, both directions (the echo is
+    // not counted again: it is the controller's own byte seen on the line).
+    // With a baud rate set, wireBytes * 10 / baud is the least time they took.
+    std::uint64_t wireBytes = 0;
     std::uint64_t framesReceived = 0;       // complete frames from the controller
     std::uint64_t repliesSent = 0;          // reply frames whose last byte was written
     std::uint64_t writeCalls = 0;           // write() calls that put bytes on the pty
@@ -92,7 +96,7 @@ public:
     // Checks the options, creates the pty (raw, with a handle on its device
     // kept open so that the controller may close and reopen it at will) and
     // the link, and starts the I/O thread. False with errorString() set on
-    // failure. Call once.
+    // failure. Call once (a stopped simulator does not start again).
     bool start();
     std::string errorString() const;
     // Ends the thread, closes the pty and removes the link. Idempotent.
