@@ -150,7 +150,6 @@ void Tzevform::BuildControls()
         cb->setInsertPolicy(QComboBox::NoInsert);
         cb->setMaxVisibleItems(10);
         cb->setGeometry(32, top, 361, 21);
-        cb->installEventFilter(this);
         *fields[i] = cb;
         const int number = i + 1;
         connect(cb, &QComboBox::editTextChanged, this, changeHandlers[i]);
