@@ -484,6 +484,10 @@ std::optional<Clock::time_point> RigSim::Impl::advance(Clock::time_point now, co
             const RigByte b = rigQueue.front();
             rigQueue.pop_front();
             lastRigByteAt = end;
+            // A new piece of a split reply gets a write of its own even when
+            // we woke too late to keep the gap.
+            if (b.gap > Clock::duration::zero())
+                flush();
             pendingOut.push_back(b.value);
             std::lock_guard<std::mutex> lock(mu);
             if (b.noise)
