@@ -12,9 +12,28 @@
 
 #include <cerrno>
 #include <functional>
+#include <stdexcept>
 #include <termios.h>
 
 namespace {
+
+// The application's default error handler: an exception that leaves a
+// handler is caught where Qt delivers the event, and its text kept.
+class CatchingApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    QStringList caught;
+
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            caught << QString::fromUtf8(e.what());
+            return false;
+        }
+    }
+};
 
 // What a component reported and delivered.
 struct Recorder {
@@ -77,6 +96,7 @@ private slots:
     void messageReceiver();
     void messageReceiverWithoutHandler();
 
+    void handlerThrows();
     void closeWhileThreadWaits();
     void destroy();
     void farEndCloses_data();
@@ -706,6 +726,32 @@ void TestSerial::messageReceiverWithoutHandler()
     QCOMPARE(s.RxWaiting(), 5);
 }
 
+void TestSerial::handlerThrows()
+{
+    auto *app = static_cast<CatchingApplication *>(QCoreApplication::instance());
+    app->caught.clear();
+    Line line;
+    TSerial &s = line.serial;
+    QByteArray got;
+    s.OnRxData = [&](TSerial *sender) {
+        std::uint8_t b = 0;
+        while (sender->ReadChar(b) == 1)
+            got.append(char(b));
+        if (got == "a")
+            throw std::runtime_error("bad frame");
+    };
+    s.SetActive(true);
+    QVERIFY(s.Active());
+
+    QVERIFY(line.pty.send("a"));
+    QTRY_COMPARE(app->caught, QStringList{"bad frame"});
+    // The event thread went on: the next byte is delivered.
+    QVERIFY(line.pty.send("b"));
+    QTRY_COMPARE(got, QByteArray("ab"));
+    s.SetActive(false);
+    QVERIFY(!line.probe.ThreadActive());
+}
+
 void TestSerial::closeWhileThreadWaits()
 {
     Line line;
@@ -810,5 +856,11 @@ void TestSerial::farEndCloses()
     QCOMPARE(modal.texts.size() + rec.errors.size(), 1);
 }
 
-QTEST_MAIN(TestSerial)
+int main(int argc, char **argv)
+{
+    CatchingApplication app(argc, argv);
+    TestSerial test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_serial.moc"
