@@ -548,11 +548,6 @@ void TSerial::SetModemLine(std::uint8_t Line, bool State)
     FHandle.EscapeCommFunction(code);  // the result is ignored by design
 }
 
-QString TSerial::DevicePath() const
-{
-    return FDevicePath;
-}
-
 // ---------------------------------------------------------------------------
 // Deliveries from the event thread
 

@@ -119,7 +119,6 @@ private:
     void ShowError(std::int32_t Code, const QString &Text = QString());
     void UpdateComStat();
     bool WaitForTxRoom(int Length);
-    QString DevicePath() const;
 
     // Event thread side: hands `d` to the main thread and waits until it has
     // been run there.
