@@ -8,7 +8,7 @@ TRadioGroup::TRadioGroup(const QString &Caption, const QStringList &Items, int C
     : QGroupBox(Caption, parent), FGroup(new QButtonGroup(this))
 {
     auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(4, 2, 2, 2);
+    grid->setContentsMargins(4, 0, 2, 0);
     grid->setSpacing(0);
     const int rows = (Items.size() + Columns - 1) / Columns;
     for (int i = 0; i < Items.size(); ++i) {

@@ -51,11 +51,15 @@ constexpr ModelProfile ModelProfiles[] = {
 
 QFont WindowFont()
 {
-    // The classic dialog font at 8 points where it is installed; otherwise
-    // the closest sans-serif face at that size.
-    QFont f(QStringLiteral("MS Sans Serif"));
+    // The classic dialog font, 11 pixels high (8 points at 96 dpi), where it
+    // is installed; otherwise the closest sans-serif face of that size. Faces
+    // with Arial's metrics come closest to its width, so the captions fit.
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                   QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
+                   QStringLiteral("Helvetica")});
     f.setStyleHint(QFont::SansSerif);
-    f.setPointSize(8);
+    f.setPixelSize(11);
     return f;
 }
 
@@ -123,12 +127,14 @@ void Tzevform::BuildControls()
     client->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
     setCentralWidget(client);
 
-    comlabel = MakeLabel(client, QStringLiteral("COM1: 19200"), 6, 0, 66, 13);
-    modlabel = MakeLabel(client, QStringLiteral("IC-756Pro"), 96, 0, 47, 13);
+    // Labels get room for their longest text in the fallback font, which is
+    // wider than the classic one.
+    comlabel = MakeLabel(client, QStringLiteral("COM1: 19200"), 6, 0, 88, 13);
+    modlabel = MakeLabel(client, QStringLiteral("IC-756Pro"), 96, 0, 78, 13);
     edadr = new TAddressEdit(client);
     edadr->setGeometry(176, 0, 25, 21);
     connect(edadr, &TAddressEdit::Changed, this, [this] { edAdrChange(); });
-    Label5 = MakeLabel(client, QStringLiteral("CI-V A&dress"), 200, 0, 55, 13);
+    Label5 = MakeLabel(client, QStringLiteral("CI-V A&dress"), 200, 0, 62, 13);
     Label5->setBuddy(edadr);
     comled = new TRoundLed(client);
     comled->setGeometry(264, 0, 10, 10);
@@ -297,8 +303,15 @@ bool Tzevform::eventFilter(QObject *watched, QEvent *e)
 
 bool Tzevform::event(QEvent *e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate) {
         Guarded([this] { FormActivate(); });
+    } else if (e->type() == QEvent::Show && !FShown) {
+        // The first activation belongs to the first showing of the window,
+        // also where no window manager makes the window active. It runs once
+        // the window is on the screen, so that its dialogs have a parent.
+        FShown = true;
+        QMetaObject::invokeMethod(this, [this] { Guarded([this] { FormActivate(); }); }, Qt::QueuedConnection);
+    }
     return QMainWindow::event(e);
 }
 

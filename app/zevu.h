@@ -210,6 +210,7 @@ private:
     QString FModelId;
 
     // Window-side bookkeeping beyond the rig control state.
+    bool FShown = false;            // the window has been shown once
     bool FInActivate = false;       // an activation is running (its dialogs re-activate the window)
     QString FLastLoadError;         // the settings error shown last, so a retry does not repeat it
     bool FStoreBusy = false;        // a store is waiting for the rig's answer
