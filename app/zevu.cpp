@@ -321,8 +321,7 @@ void Tzevform::closeEvent(QCloseEvent *e)
         // A store is waiting for the rig: end that wait first; the store
         // operation closes the window once it has unwound.
         FQuitRequested = true;
-        if (FStoreWait)
-            FStoreWait->quit();
+        EndStoreWait();
         e->ignore();
         return;
     }

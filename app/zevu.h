@@ -165,6 +165,7 @@ private:
     void LengthChanged(int Number);
     bool ReadCycleSends() const;
     TStoreAnswer WaitForAnswer();
+    void EndStoreWait();  // an answer is in: a waiting store goes on at once
     TStoreAnswer StoreMemory(int Number);
     void StoreSetting(const QByteArray &Body, const QString &ErrorText);
     void ReportStoreEnd(TStoreAnswer Answer, const QString &ErrorText);

@@ -78,6 +78,12 @@ TStoreAnswer Tzevform::WaitForAnswer()
     return verdict().value_or(TStoreAnswer::NoAnswer);
 }
 
+void Tzevform::EndStoreWait()
+{
+    if (FStoreWait)
+        FStoreWait->quit();
+}
+
 void Tzevform::ReportStoreEnd(TStoreAnswer Answer, const QString &ErrorText)
 {
     switch (Answer) {

@@ -128,9 +128,11 @@ void Tzevform::ProcessReplies()
             break;
         case CmdNg:
             FGotNg = true;
+            EndStoreWait();
             break;
         case CmdOk:
             FGotOk = true;
+            EndStoreWait();
             break;
         default:
             break;
