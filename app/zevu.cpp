@@ -458,7 +458,8 @@ void Tzevform::FormActivate()
     comlabel->setStyleSheet(QStringLiteral("color: black"));
     FCycleState = csConnect;
     Serial1->SetActive(true);
-    if (!Serial1->Active()) {
+    FPortOpen = Serial1->Active();
+    if (!FPortOpen) {
         RunOpenFailurePath();
         comled->SetLedColor(clRed);
     }
@@ -475,21 +476,38 @@ void Tzevform::RunOpenFailurePath()
                           QStringLiteral("COM-Port not valid or in use.\rCheck hardware or select other COM-Port."),
                           QMessageBox::Ok);
     Serial1->SetActive(false);
+    FPortOpen = false;
     comlabel->setStyleSheet(QStringLiteral("color: red"));
     FCycleState = csOff;
     DisableEditing();
 }
 
+void Tzevform::PortLost()
+{
+    // The port has already told the user once; the window shows the port as
+    // closed, like after a failed open, and waits for the port to be chosen
+    // again instead of sending into a closed port.
+    FPortOpen = false;
+    comlabel->setStyleSheet(QStringLiteral("color: red"));
+    comled->SetLedColor(clRed);
+    FCycleState = csOff;
+    FDataRead = false;
+    DisableEditing();
+    SetPanelText(0, QStringLiteral("Port closed"));
+}
+
 void Tzevform::ReopenPort()
 {
     Serial1->SetActive(false);
+    FPortOpen = false;
     Serial1->SetPort(static_cast<sPorts>(FPortNumber));
     Serial1->SetBaudrate(FBaudrate);
     comlabel->setStyleSheet(QStringLiteral("color: black"));
     comled->SetLedColor(clRed);
     FCycleState = csConnect;
     Serial1->SetActive(true);
-    if (!Serial1->Active())
+    FPortOpen = Serial1->Active();
+    if (!FPortOpen)
         RunOpenFailurePath();
     comlabel->setText(FPortName + QStringLiteral(": ") + QString::number(FBaudrate));
 }
@@ -530,5 +548,6 @@ void Tzevform::FormDestroy()
 {
     FDestroyed = true;
     Serial1->SetActive(false);
+    FPortOpen = false;
     SaveSettings();
 }

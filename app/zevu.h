@@ -157,6 +157,7 @@ private:
     void BuildControls();
     void BuildMenus();
     void RunOpenFailurePath();
+    void PortLost();
     void ReopenPort();
     void SetModel(const QString &ModelName);
     void ShowMemoryText(int Number, const QString &Text);
@@ -211,6 +212,7 @@ private:
     QString FModelId;
 
     // Window-side bookkeeping beyond the rig control state.
+    bool FPortOpen = false;         // the window opened the port and has not closed it
     bool FShown = false;            // the window has been shown once
     bool FInActivate = false;       // an activation is running (its dialogs re-activate the window)
     QString FLastLoadError;         // the settings error shown last, so a retry does not repeat it

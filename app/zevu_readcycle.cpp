@@ -3,6 +3,7 @@
 #include "zevu.h"
 
 #include "radiogroup.h"
+#include "Serial4.h"
 #include "rled_component.h"
 
 #include <QComboBox>
@@ -22,6 +23,10 @@ void Tzevform::Timer1Timer()
     // steps resume with the next tick after the store.
     if (FStoreBusy)
         return;
+    if (FPortOpen && !Serial1->Active()) {
+        PortLost();
+        return;
+    }
 
     switch (FCycleState) {
     case csConnect:
@@ -152,7 +157,11 @@ void Tzevform::Timer1Timer()
 
 void Tzevform::ShowMemoryText(int Number, const QString &Text)
 {
-    MessageField(Number)->setEditText(Text);
+    // A text the operator typed and did not store stays in the drop-down
+    // list (texts that came from the rig are there already).
+    QComboBox *field = MessageField(Number);
+    AddToHistory(field->currentText().trimmed());
+    field->setEditText(Text);
     AddToHistory(Text);
     LengthLabel(Number)->setText(QString::number(Text.size()));
 }

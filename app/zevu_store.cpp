@@ -202,5 +202,6 @@ void Tzevform::btStoreExitClick()
         btStoreAllClick();
     DisableEditing();
     Serial1->SetActive(false);
+    FPortOpen = false;
     close();
 }

@@ -456,8 +456,17 @@ void TSerial::WriteString(const QByteArray &S)
             return;
     }
     std::uint32_t written = 0;
-    if (!FHandle.WriteFile(S.constData(), static_cast<std::uint32_t>(S.size()), written, FTimeout))
-        ReportLastError(comm::LastError());  // a time-out leaves 997, never shown
+    if (!FHandle.WriteFile(S.constData(), static_cast<std::uint32_t>(S.size()), written, FTimeout)) {
+        const int code = comm::LastError();
+        FBytesTransferred = written;
+        // A line that is gone fails every write from now on: the same single
+        // report as a failing event wait, not one per write.
+        if (code == EIO || code == ENXIO || code == ENODEV || code == EPIPE)
+            LoseConnection(code);
+        else
+            ReportLastError(code);  // a time-out leaves 997, never shown
+        return;
+    }
     FBytesTransferred = written;
 }
 
@@ -643,20 +652,24 @@ void TSerial::RunDelivery(const TDelivery &d)
     case TDelivery::Ring:
         notify(OnRing);
         break;
-    case TDelivery::WaitError: {
-        // The device failed under the wait (the far end hung up, an adapter
-        // was pulled out). Waiting again would fail again at once: close
-        // the port and report the failure once. A later SetActive(True)
-        // opens it afresh.
-        const QString text = QStringLiteral("The connection to COM%1 (%2) was lost: %3.\n"
-                                            "The port has been closed.")
-                                 .arg(FPort)
-                                 .arg(FDevicePath, QString::fromStdString(comm::ErrorText(d.code)));
-        ClosePort();
-        ReportLastError(d.code, text);
+    case TDelivery::WaitError:
+        // The device failed under the wait. Waiting again would fail again
+        // at once.
+        LoseConnection(d.code);
         break;
     }
-    }
+}
+
+void TSerial::LoseConnection(int Code)
+{
+    // The far end hung up or the adapter was pulled out: close the port and
+    // report the failure once. A later SetActive(True) opens it afresh.
+    const QString text = QStringLiteral("The connection to COM%1 (%2) was lost: %3.\n"
+                                        "The port has been closed.")
+                             .arg(FPort)
+                             .arg(FDevicePath, QString::fromStdString(comm::ErrorText(Code)));
+    ClosePort();
+    ReportLastError(Code, text);
 }
 
 void TSerial::RunMessageReceiver()

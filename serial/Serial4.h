@@ -115,6 +115,8 @@ private:
     void OpenPort();
     void ApplySettings();
     void ReportLastError(int Code, const QString &Text = QString());
+    // The line is gone (error Code): close the port, report it once.
+    void LoseConnection(int Code);
     void ReportError(std::int32_t Code);
     void ShowError(std::int32_t Code, const QString &Text = QString());
     void UpdateComStat();

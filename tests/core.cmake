@@ -4,3 +4,5 @@ tolvane_add_test(test_rigcontrol SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_r
   LIBS tolvane_core rigsim_lib)
 tolvane_add_test(test_window SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_window.cpp
   LIBS tolvane_core rigsim_lib)
+tolvane_add_test(test_faults SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_faults.cpp
+  LIBS tolvane_core rigsim_lib)

@@ -1,0 +1,273 @@
+// The window under faults, end to end against the rig simulator: the line
+// dropping mid-read and mid-store, noise and split replies, a slow rig,
+// refusing and silent rigs, closing during a store, settings that cannot be
+// written. What the operator typed survives all of them.
+#include "Serial4.h"
+#include "addressedit.h"
+#include "modal.h"
+#include "radiogroup.h"
+#include "rigfixture.h"
+#include "rled_component.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using A = TzevformAccess;
+using namespace rigfixture;
+
+class TestFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void lineDropsDuringRead();
+    void lineDropsDuringStoreAll();
+    void noisyAndSplitReplies();
+    void slowRigAt1200Baud();
+    void ngForEveryWrite();
+    void silenceForEveryWrite();
+    void closedWhileStoreWaits();
+    void settingsCannotBeWritten();
+
+private:
+    void StartOn(rigsim::Options Options, const QString &Model);
+    void ReadToReady();
+    QTemporaryDir settingsDir_;
+    QString link_;
+    std::unique_ptr<rigsim::RigSim> sim_;
+    Tzevform *form_ = nullptr;
+    ModalAnswerer *modal_ = nullptr;
+};
+
+void TestFaults::initTestCase()
+{
+    QVERIFY(settingsDir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    link_ = settingsDir_.filePath(QStringLiteral("rig-link"));
+}
+
+void TestFaults::init()
+{
+    ClearSettings();
+    modal_ = new ModalAnswerer;
+}
+
+void TestFaults::cleanup()
+{
+    delete form_;
+    form_ = nullptr;
+    sim_.reset();
+    delete modal_;
+    modal_ = nullptr;
+}
+
+// The rig behind a fixed link, as a USB adapter has a fixed by-id path.
+void TestFaults::StartOn(rigsim::Options Options, const QString &Model)
+{
+    if (Options.devices.empty())
+        Options.devices = {Rig(Model.toStdString())};
+    Options.linkPath = link_.toStdString();
+    sim_ = std::make_unique<rigsim::RigSim>(Options);
+    QVERIFY2(sim_->start(), sim_->errorString().c_str());
+    qputenv("TOLVANE_COM1", link_.toLocal8Bit());
+    if (!form_) {
+        form_ = new Tzevform;
+        Activate(*form_, Model);
+        QVERIFY(form_->Serial1->Active());
+    }
+}
+
+void TestFaults::ReadToReady()
+{
+    form_->Timer1Timer();
+    QTRY_COMPARE(form_->PanelText(0), QStringLiteral("Ready"));
+}
+
+void TestFaults::lineDropsDuringRead()
+{
+    rigsim::Options o;
+    o.faults.dropAfterFrames = 3;  // the ID query and M1, M2 answered
+    StartOn(o, QStringLiteral("IC-756Pro2"));
+    Tzevform &f = *form_;
+    f.cb4->setEditText(QStringLiteral("typed, not stored"));
+    f.Timer1Timer();
+    QTRY_VERIFY(sim_->stats().droppedOff);
+    QTRY_VERIFY(!f.Serial1->Active());
+    QTRY_COMPARE(modal_->texts.size(), 1);
+    QVERIFY2(modal_->texts.first().contains(QStringLiteral("lost")), qPrintable(modal_->texts.first()));
+
+    // The next steps show the port as closed and stop; no further dialogs.
+    for (int step = 0; step < 8; ++step)
+        f.Timer1Timer();
+    QCOMPARE(modal_->texts.size(), 1);
+    QCOMPARE(A::CycleState(f), std::uint8_t(csOff));
+    QVERIFY(f.comlabel->styleSheet().contains(QStringLiteral("red")));
+    QCOMPARE(f.comled->LedColor(), clRed);
+    QCOMPARE(f.PanelText(0), QStringLiteral("Port closed"));
+    QCOMPARE(f.cb1->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+    QCOMPARE(f.cb4->currentText(), QStringLiteral("typed, not stored"));
+
+    // The device comes back at the same path; choosing the port recovers,
+    // and the typed text stays offered in the list.
+    sim_.reset();
+    StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro2"));
+    f.COM11->trigger();
+    QVERIFY(f.Serial1->Active());
+    QVERIFY(!f.comlabel->styleSheet().contains(QStringLiteral("red")));
+    ReadToReady();
+    QVERIFY(f.cb4->findText(QStringLiteral("typed, not stored")) >= 0);
+}
+
+void TestFaults::lineDropsDuringStoreAll()
+{
+    StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro2"));
+    Tzevform &f = *form_;
+    ReadToReady();
+    f.cb2->setEditText(QStringLiteral("my new text"));
+    rigsim::Faults drop;
+    drop.dropAfterFrames = 2;  // M1 and M2 are written, then the line goes
+    sim_->setFaults(drop);
+    f.btStoreAllClick();
+    QTRY_VERIFY(!f.Serial1->Active());
+    QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
+    QVERIFY2(f.PanelText(1).startsWith(QStringLiteral("Error writing")), qPrintable(f.PanelText(1)));
+    QTRY_COMPARE(modal_->texts.size(), 1);
+    QCOMPARE(sim_->device().memories[1].substr(0, 11), std::string("MY NEW TEXT"));
+    QCOMPARE(f.cb2->currentText(), QStringLiteral("my new text"));
+    f.Timer1Timer();
+    QCOMPARE(A::CycleState(f), std::uint8_t(csOff));
+    QCOMPARE(modal_->texts.size(), 1);
+}
+
+void TestFaults::noisyAndSplitReplies()
+{
+    rigsim::Options o;
+    o.faults.noiseBytes = 7;
+    o.faults.splitReplies = true;
+    o.seed = 1234;
+    StartOn(o, QStringLiteral("IC-746Pro"));
+    ReadToReady();
+    Tzevform &f = *form_;
+    QCOMPARE(f.cb1->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+    QCOMPARE(f.seSerNr->value(), 1234);
+    QCOMPARE(f.rgNumStyle->ItemIndex(), 3);
+    QVERIFY(modal_->texts.isEmpty());
+}
+
+// Half a second before every reply, and 1200 baud on the wire: the read
+// gets there on the real one-second ticks, within its retry budget.
+void TestFaults::slowRigAt1200Baud()
+{
+    rigsim::Options o;
+    o.faults.replyDelayMs = 500;
+    o.faults.baud = 1200;
+    StartOn(o, QStringLiteral("IC-756Pro2"));
+    Tzevform &f = *form_;
+    f.N12001->trigger();
+    QCOMPARE(f.Serial1->Baudrate(), 1200);
+    f.Timer1->start();
+    QTRY_COMPARE_WITH_TIMEOUT(f.PanelText(0), QStringLiteral("Ready"), 30000);
+    QCOMPARE(f.cb1->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+    QCOMPARE(f.seSerNr->value(), 1234);
+    QVERIFY(modal_->texts.isEmpty());
+}
+
+void TestFaults::ngForEveryWrite()
+{
+    StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro2"));
+    ReadToReady();
+    Tzevform &f = *form_;
+    const rigsim::DeviceState before = sim_->device();
+    rigsim::Faults ng;
+    ng.ngCommands = {{0x1A, 0x02}, {0x14, 0x0C}, {0x1A, 0x05}};
+    sim_->setFaults(ng);
+    f.cb1->setEditText(QStringLiteral("refused"));
+    QSignalSpy status(&f, &Tzevform::StatusChanged);
+    f.btStoreAllClick();
+    QStringList errors;
+    for (const QList<QVariant> &call : status)
+        if (call.at(0).toInt() == 1 && !call.at(1).toString().isEmpty())
+            errors << call.at(1).toString();
+    QCOMPARE(errors, (QStringList{"Error writing M1", "Error writing M2", "Error writing M3", "Error writing M4",
+                                  "Error writing key speed", "Error writing number style",
+                                  "Error writing count up trigger mem", "Error writing serial number"}));
+    QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
+    QCOMPARE(sim_->device().memories, before.memories);
+    QCOMPARE(f.cb1->currentText(), QStringLiteral("refused"));
+}
+
+void TestFaults::silenceForEveryWrite()
+{
+    StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro"));
+    ReadToReady();
+    Tzevform &f = *form_;
+    A::StoreTimeoutMs(f) = 100;
+    rigsim::Faults silent;
+    silent.silentCommands = {{0x1A, 0x02}, {0x14, 0x0C}};
+    sim_->setFaults(silent);
+    f.cb3->setEditText(QStringLiteral("unheard"));
+    f.btStoreAllClick();
+    QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
+    QCOMPARE(f.PanelText(1), QStringLiteral("Error writing key speed: no answer from the rig"));
+    QCOMPARE(f.cb3->currentText(), QStringLiteral("unheard"));
+    QVERIFY(f.cb1->isEnabled());
+    QVERIFY(modal_->texts.isEmpty());
+}
+
+// Closing the window while a store waits ends the wait at once; the window
+// closes and the settings are saved.
+void TestFaults::closedWhileStoreWaits()
+{
+    rigsim::Options o;
+    StartOn(o, QStringLiteral("IC-756Pro2"));
+    ReadToReady();
+    Tzevform &f = *form_;
+    f.show();
+    rigsim::Faults silent;
+    silent.silentAfterFrames = 0;
+    sim_->setFaults(silent);
+    A::StoreTimeoutMs(f) = 20000;
+    QTimer::singleShot(100, &f, [&f] { f.close(); });
+    QElapsedTimer t;
+    t.start();
+    f.btStoreAllClick();
+    QVERIFY2(t.elapsed() < 10000, "the store went on waiting after the window was closed");
+    QTRY_VERIFY(!f.isVisible());
+    QCOMPARE(sim_->receivedFrames().size(), size_t(10));  // the read's 9 and the first write
+    delete form_;
+    form_ = nullptr;
+    QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Marvek-soft", "icom-civ");
+    QCOMPARE(s.value("mod").toString(), QStringLiteral("IC-756Pro2"));
+    QCOMPARE(s.value("adr").toInt(), 0x64);
+    QVERIFY(modal_->texts.isEmpty());
+}
+
+// A settings folder that cannot be made (a file stands in its place; root
+// ignores permissions, so a read-only folder would not show it).
+void TestFaults::settingsCannotBeWritten()
+{
+    QTemporaryDir blocked;
+    QVERIFY(blocked.isValid());
+    QFile in(blocked.filePath(QStringLiteral("Marvek-soft")));
+    QVERIFY(in.open(QIODevice::WriteOnly));
+    in.close();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocked.path());
+    form_ = new Tzevform;
+    form_->edadr->SetText(QStringLiteral("5C"));
+    delete form_;
+    form_ = nullptr;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    QCOMPARE(modal_->texts.size(), 1);
+    QVERIFY2(modal_->texts.first().contains(QStringLiteral("could not be saved")), qPrintable(modal_->texts.first()));
+}
+
+QTEST_MAIN(TestFaults)
+#include "test_faults.moc"
