@@ -384,32 +384,39 @@ void Tzevform::ApplyModel(const QString &ModelName)
     const int limit = FMaxMessageLength > 0 ? FMaxMessageLength : 32767;
     for (QComboBox *cb : {cb1, cb2, cb3, cb4})
         cb->lineEdit()->setMaxLength(limit);
-    gbKeySpeed->setVisible(FHasKeySpeed);
-    gbSerNr->setVisible(FHasSerialNumber);
-    rgtrig->setVisible(FHasTrigger);
-    rgNumStyle->setVisible(FHasNumberStyle);
+    ShowProfileGroups(false);
+}
+
+void Tzevform::ShowProfileGroups(bool AlsoEnable)
+{
+    const std::pair<QWidget *, bool> groups[] = {{gbKeySpeed, FHasKeySpeed},
+                                                 {gbSerNr, FHasSerialNumber},
+                                                 {rgtrig, FHasTrigger},
+                                                 {rgNumStyle, FHasNumberStyle}};
+    for (const auto &[group, flag] : groups) {
+        if (AlsoEnable)
+            group->setEnabled(flag);
+        group->setVisible(flag);
+    }
+}
+
+void Tzevform::SetEditing(bool Enabled)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{cb1, cb2, cb3, cb4, btStore1, btStore2, btStore3, btStore4,
+                                                       btStoreAll})
+        w->setEnabled(Enabled);
+    btStoreExit->setText(Enabled ? QStringLiteral("Store all && E&xit") : QStringLiteral("E&xit"));
 }
 
 void Tzevform::EnableEditing()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{cb1, cb2, cb3, cb4, btStore1, btStore2, btStore3, btStore4, btStoreAll})
-        w->setEnabled(true);
-    btStoreExit->setText(QStringLiteral("Store all && E&xit"));
-    gbKeySpeed->setEnabled(FHasKeySpeed);
-    gbKeySpeed->setVisible(FHasKeySpeed);
-    gbSerNr->setEnabled(FHasSerialNumber);
-    gbSerNr->setVisible(FHasSerialNumber);
-    rgtrig->setEnabled(FHasTrigger);
-    rgtrig->setVisible(FHasTrigger);
-    rgNumStyle->setEnabled(FHasNumberStyle);
-    rgNumStyle->setVisible(FHasNumberStyle);
+    SetEditing(true);
+    ShowProfileGroups(true);
 }
 
 void Tzevform::DisableEditing()
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{cb1, cb2, cb3, cb4, btStore1, btStore2, btStore3, btStore4, btStoreAll})
-        w->setEnabled(false);
-    btStoreExit->setText(QStringLiteral("E&xit"));
+    SetEditing(false);
 }
 
 void Tzevform::FormActivate()

@@ -109,6 +109,8 @@ public:
     static bool IsHexNumber(const QString &Text);
     // Item code of a serial-number setting (0 style, 1 trigger, 2 number).
     std::uint8_t SerialItemCode(int Setting) const;
+    // 1A 05 and that item code: the read request, and the start of a write.
+    QByteArray SerialItemBody(int Setting) const;
 
     // Receiver and dispatch.
     void Serial1RxData();
@@ -156,11 +158,15 @@ protected:
 private:
     void BuildControls();
     void BuildMenus();
+    void SetEditing(bool Enabled);
+    void ShowProfileGroups(bool AlsoEnable);
     void RunOpenFailurePath();
     void PortLost();
     void ReopenPort();
     void SetModel(const QString &ModelName);
     void ShowMemoryText(int Number, const QString &Text);
+    void Request(const QByteArray &Body, const QString &Status, std::uint8_t Next);
+    void Ready();
     QComboBox *MessageField(int Number) const;
     QLabel *LengthLabel(int Number) const;
     void LengthChanged(int Number);

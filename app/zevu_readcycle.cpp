@@ -65,23 +65,16 @@ void Tzevform::Timer1Timer()
             if (FMemoryNumber >= 5) {
                 if (FHasKeySpeed) {
                     FKeySpeedValue = -1;
-                    SendCommand(static_cast<std::uint8_t>(GetCivAddress()), QByteArray("\x14\x0C", 2));
-                    SetPanelText(0, QStringLiteral("Reading Key Speed..."));
-                    FRetriesLeft = ReadRetries;
-                    FCycleState = csReadKeySpeed;
+                    Request(QByteArray("\x14\x0C", 2), QStringLiteral("Reading Key Speed..."), csReadKeySpeed);
                 } else {
-                    SetPanelText(0, QStringLiteral("Ready"));
-                    EnableEditing();
-                    FCycleState = csIdle;
+                    Ready();
                 }
             } else {
                 FReceivedMemoryNumber = 0;
                 FReceivedMemoryText.clear();
                 QByteArray body("\x1A\x02", 2);
                 body.append(static_cast<char>(FMemoryNumber));
-                SendCommand(static_cast<std::uint8_t>(GetCivAddress()), body);
-                SetPanelText(0, QStringLiteral("Reading M%1 ...").arg(FMemoryNumber));
-                FRetriesLeft = ReadRetries;
+                Request(body, QStringLiteral("Reading M%1 ...").arg(FMemoryNumber), csReadMemory);
             }
         } else if (FRetriesLeft < 0) {
             RigNotResponding();
@@ -93,16 +86,9 @@ void Tzevform::Timer1Timer()
             seSpeed->setValue(qMin(FKeySpeedValue, seSpeed->maximum()));
             if (FHasNumberStyle) {
                 FNumberStyleValue = -1;
-                QByteArray body("\x1A\x05", 2);
-                body.append(static_cast<char>(SerialItemCode(0)));
-                SendCommand(static_cast<std::uint8_t>(GetCivAddress()), body);
-                SetPanelText(0, QStringLiteral("Reading Short number style..."));
-                FRetriesLeft = ReadRetries;
-                FCycleState = csReadNumberStyle;
+                Request(SerialItemBody(0), QStringLiteral("Reading Short number style..."), csReadNumberStyle);
             } else {
-                SetPanelText(0, QStringLiteral("Ready"));
-                EnableEditing();
-                FCycleState = csIdle;
+                Ready();
             }
         } else if (--FRetriesLeft < 0) {
             RigNotResponding();
@@ -113,12 +99,7 @@ void Tzevform::Timer1Timer()
         if (FNumberStyleValue >= 0) {
             rgNumStyle->SetItemIndex(FNumberStyleValue);
             FTriggerValue = -1;
-            QByteArray body("\x1A\x05", 2);
-            body.append(static_cast<char>(SerialItemCode(1)));
-            SendCommand(static_cast<std::uint8_t>(GetCivAddress()), body);
-            SetPanelText(0, QStringLiteral("Reading Short number style..."));
-            FRetriesLeft = ReadRetries;
-            FCycleState = csReadTrigger;
+            Request(SerialItemBody(1), QStringLiteral("Reading Short number style..."), csReadTrigger);
         } else if (--FRetriesLeft < 0) {
             RigNotResponding();
         }
@@ -128,12 +109,7 @@ void Tzevform::Timer1Timer()
         if (FTriggerValue >= 0) {
             rgtrig->SetItemIndex(FTriggerValue);
             FSerialNumberValue = -1;
-            QByteArray body("\x1A\x05", 2);
-            body.append(static_cast<char>(SerialItemCode(2)));
-            SendCommand(static_cast<std::uint8_t>(GetCivAddress()), body);
-            SetPanelText(0, QStringLiteral("Reading current serial number..."));
-            FRetriesLeft = ReadRetries;
-            FCycleState = csReadSerialNumber;
+            Request(SerialItemBody(2), QStringLiteral("Reading current serial number..."), csReadSerialNumber);
         } else if (--FRetriesLeft < 0) {
             RigNotResponding();
         }
@@ -142,9 +118,7 @@ void Tzevform::Timer1Timer()
     case csReadSerialNumber:
         if (FSerialNumberValue >= 0) {
             seSerNr->setValue(qBound(seSerNr->minimum(), FSerialNumberValue, seSerNr->maximum()));
-            SetPanelText(0, QStringLiteral("Ready"));
-            EnableEditing();
-            FCycleState = csIdle;
+            Ready();
         } else if (--FRetriesLeft < 0) {
             RigNotResponding();
         }
@@ -153,6 +127,22 @@ void Tzevform::Timer1Timer()
     default:  // csOff, csIdle: nothing to do
         break;
     }
+}
+
+// Sends one read request to the rig and waits for its answer in state Next.
+void Tzevform::Request(const QByteArray &Body, const QString &Status, std::uint8_t Next)
+{
+    SendCommand(static_cast<std::uint8_t>(GetCivAddress()), Body);
+    SetPanelText(0, Status);
+    FRetriesLeft = ReadRetries;
+    FCycleState = Next;
+}
+
+void Tzevform::Ready()
+{
+    SetPanelText(0, QStringLiteral("Ready"));
+    EnableEditing();
+    FCycleState = csIdle;
 }
 
 void Tzevform::ShowMemoryText(int Number, const QString &Text)

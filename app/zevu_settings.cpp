@@ -3,6 +3,7 @@
 #include "zevu.h"
 
 #include "addressedit.h"
+#include "civtext.h"
 
 #include <QComboBox>
 #include <QSettings>
@@ -73,16 +74,6 @@ void CheckWritten(QSettings &s)
         throw SettingsError(QStringLiteral("The settings could not be saved to %1").arg(s.fileName()));
 }
 
-QString TrimmedControl(const QString &Text)
-{
-    int start = 0;
-    int end = Text.size();
-    while (start < end && Text.at(start).unicode() <= 0x20)
-        ++start;
-    while (end > start && Text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return Text.mid(start, end - start);
-}
 }  // namespace
 
 bool Tzevform::LoadSettings()
@@ -101,7 +92,7 @@ bool Tzevform::LoadSettings()
 
     for (int i = 0; i < StoredHistoryEntries; ++i) {
         const QVariant v = s.value(HistoryName(i));
-        const QString text = v.typeId() == QMetaType::QString ? TrimmedControl(v.toString()) : QString();
+        const QString text = v.typeId() == QMetaType::QString ? TrimmedBlanks(v.toString()) : QString();
         if (!text.isEmpty())
             AddToHistory(text);
     }

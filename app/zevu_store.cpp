@@ -4,6 +4,7 @@
 
 #include "Serial4.h"
 #include "civt_support.h"
+#include "civtext.h"
 #include "radiogroup.h"
 
 #include <QComboBox>
@@ -22,13 +23,7 @@ constexpr int WaitCheckIntervalMs = 50;
 // Blanks and control characters off both ends, a to z turned to A to Z.
 QString PreparedText(const QString &FieldText)
 {
-    int start = 0;
-    int end = FieldText.size();
-    while (start < end && FieldText.at(start).unicode() <= 0x20)
-        ++start;
-    while (end > start && FieldText.at(end - 1).unicode() <= 0x20)
-        --end;
-    QString text = FieldText.mid(start, end - start);
+    QString text = TrimmedBlanks(FieldText);
     for (QChar &c : text)
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             c = QChar(c.unicode() - 'a' + 'A');
@@ -173,14 +168,9 @@ void Tzevform::btStoreAllClick()
             write(QByteArray("\x14\x0C", 2) + IntToBcd(qBound(0, seSpeed->value(), 255)),
                   QStringLiteral("Error writing key speed"));
         if (FHasNumberStyle) {
-            auto item = [this](int Setting) {
-                QByteArray b("\x1A\x05", 2);
-                b.append(static_cast<char>(SerialItemCode(Setting)));
-                return b;
-            };
-            write(item(0) + char(rgNumStyle->ItemIndex()), QStringLiteral("Error writing number style"));
-            write(item(1) + char(rgtrig->ItemIndex()), QStringLiteral("Error writing count up trigger mem"));
-            write(item(2) + IntToBcd(qBound(0, seSerNr->value(), 9999)), QStringLiteral("Error writing serial number"));
+            write(SerialItemBody(0) + char(rgNumStyle->ItemIndex()), QStringLiteral("Error writing number style"));
+            write(SerialItemBody(1) + char(rgtrig->ItemIndex()), QStringLiteral("Error writing count up trigger mem"));
+            write(SerialItemBody(2) + IntToBcd(qBound(0, seSerNr->value(), 9999)), QStringLiteral("Error writing serial number"));
         }
         if (FQuitRequested)
             return;

@@ -4,6 +4,7 @@
 #include "Serial4.h"
 #include "application.h"
 #include "civt_support.h"
+#include "civtext.h"
 
 namespace {
 constexpr std::uint8_t Preamble = 0xFE;
@@ -25,13 +26,7 @@ QString TrimmedText(const CivFrame &Frame, int From)
     QString text;
     for (int i = From; i < Frame.Len; ++i)
         text += QChar(Frame.Data[i]);
-    int start = 0;
-    int end = text.size();
-    while (start < end && text.at(start).unicode() <= 0x20)
-        ++start;
-    while (end > start && text.at(end - 1).unicode() <= 0x20)
-        --end;
-    return text.mid(start, end - start);
+    return TrimmedBlanks(text);
 }
 }  // namespace
 

@@ -60,6 +60,13 @@ bool Tzevform::IsHexNumber(const QString &Text)
     return true;
 }
 
+QByteArray Tzevform::SerialItemBody(int Setting) const
+{
+    QByteArray body("\x1A\x05", 2);
+    body.append(static_cast<char>(SerialItemCode(Setting)));
+    return body;
+}
+
 std::uint8_t Tzevform::SerialItemCode(int Setting) const
 {
     // The IC-756Pro2 numbers the three serial-number settings 47 to 49,
