@@ -1,11 +1,16 @@
 #include "application.h"
 #include "zevu.h"
 
+#include <QIcon>
+
 int main(int argc, char **argv)
 {
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Tolvane"));
     app.setApplicationDisplayName(QStringLiteral("Tolvane"));
+    // Ties the window to its menu entry and icon on desktops that ask.
+    app.setDesktopFileName(QStringLiteral("tolvane"));
+    app.setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
     auto *window = new Tzevform;
     window->show();
     const int result = app.exec();

@@ -2,7 +2,8 @@
 # Installs the Debian packages that building, running and testing Tolvane need.
 # Runs apt-get only when something is missing; uses sudo when not run as root.
 set -euo pipefail
-packages=(build-essential cmake qt6-base-dev fonts-liberation2 libhamlib-utils socat xvfb xauth)
+packages=(build-essential cmake qt6-base-dev fonts-liberation2 libhamlib-utils socat xvfb xauth
+          dpkg-dev desktop-file-utils file)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
