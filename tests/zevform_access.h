@@ -34,4 +34,14 @@ struct TzevformAccess {
     static bool &GotNg(Tzevform &f) { return f.FGotNg; }
     static int &StoreTimeoutMs(Tzevform &f) { return f.FStoreTimeoutMs; }
     static bool StoreBusy(Tzevform &f) { return f.FStoreBusy; }
+    // Fuzzing: a writable store flag, the length of the frame being received
+    // (-1 for none), and the receiver back at rest with nothing queued.
+    static bool &StoreBusyFlag(Tzevform &f) { return f.FStoreBusy; }
+    static int FrameLength(Tzevform &f) { return f.FFrameInProgress ? f.FFrameInProgress->Len : -1; }
+    static void ResetReceiver(Tzevform &f)
+    {
+        f.FFrameInProgress.reset();
+        f.FReplyQueue.reset();
+        f.FRxState = rsIdle;
+    }
 };
