@@ -4,6 +4,7 @@
 
 #include "radiogroup.h"
 #include "Serial4.h"
+#include "civtext.h"
 #include "rled_component.h"
 
 #include <QComboBox>
@@ -150,10 +151,14 @@ void Tzevform::ShowMemoryText(int Number, const QString &Text)
     // A text the operator typed and did not store stays in the drop-down
     // list (texts that came from the rig are there already).
     QComboBox *field = MessageField(Number);
-    AddToHistory(field->currentText().trimmed());
-    field->setEditText(Text);
-    AddToHistory(Text);
-    LengthLabel(Number)->setText(QString::number(Text.size()));
+    AddToHistory(TrimmedBlanks(field->currentText()));
+    // A reply longer than the model's memory (another rig answering, a
+    // garbled frame) is shown as far as the field holds it; the history
+    // and the counter get what the field shows.
+    const QString shown = FMaxMessageLength > 0 ? Text.left(FMaxMessageLength) : Text;
+    field->setEditText(shown);
+    AddToHistory(shown);
+    LengthLabel(Number)->setText(QString::number(field->currentText().size()));
 }
 
 void Tzevform::RigNotResponding()

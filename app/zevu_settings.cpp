@@ -82,11 +82,30 @@ bool Tzevform::LoadSettings()
     if (s.status() != QSettings::NoError || s.childKeys().isEmpty())
         return false;
 
-    FPortName = ReadString(s, QStringLiteral("port"));
-    FBaudrate = ReadInteger(s, QStringLiteral("speed"));
-    FPortNumber = ReadInteger(s, QStringLiteral("pnum"));
-    FModelName = ReadString(s, QStringLiteral("mod"));
+    // All five values are read before any is used: a file that fails half
+    // way leaves the window as it was, and no value from it reaches the port.
+    const QString portName = ReadString(s, QStringLiteral("port"));
+    int baudrate = ReadInteger(s, QStringLiteral("speed"));
+    int portNumber = ReadInteger(s, QStringLiteral("pnum"));
+    QString modelName = ReadString(s, QStringLiteral("mod"));
     const int adr = ReadInteger(s, QStringLiteral("adr"));
+
+    // Values the window cannot use fall back to the first-start defaults
+    // instead of reaching the port or the model table.
+    if (portNumber < 1 || portNumber > 8)
+        portNumber = 1;
+    if (std::find(std::begin(MenuBaudrates), std::end(MenuBaudrates), baudrate) == std::end(MenuBaudrates))
+        baudrate = 9600;
+    if (std::none_of(std::begin(ModelNames), std::end(ModelNames),
+                     [&modelName](const char *m) { return modelName == QLatin1String(m); }))
+        modelName = QStringLiteral("IC-756Pro");
+
+    // The port's name always agrees with the port that is opened.
+    FPortName = portName == QStringLiteral("COM%1").arg(portNumber) ? portName
+                                                                    : QStringLiteral("COM%1").arg(portNumber);
+    FBaudrate = baudrate;
+    FPortNumber = portNumber;
+    FModelName = modelName;
     FCivAddress = static_cast<std::uint8_t>(adr & 0xFF);
     edadr->SetText(QStringLiteral("%1").arg(FCivAddress, 2, 16, QLatin1Char('0')).toUpper());
 
@@ -96,18 +115,6 @@ bool Tzevform::LoadSettings()
         if (!text.isEmpty())
             AddToHistory(text);
     }
-
-    // Values the window cannot use fall back to the first-start defaults
-    // instead of reaching the port or the model table.
-    if (FPortNumber < 1 || FPortNumber > 8)
-        FPortNumber = 1;
-    if (FPortName != QStringLiteral("COM%1").arg(FPortNumber))
-        FPortName = QStringLiteral("COM%1").arg(FPortNumber);
-    if (std::find(std::begin(MenuBaudrates), std::end(MenuBaudrates), FBaudrate) == std::end(MenuBaudrates))
-        FBaudrate = 9600;
-    if (std::none_of(std::begin(ModelNames), std::end(ModelNames),
-                     [this](const char *m) { return FModelName == QLatin1String(m); }))
-        FModelName = QStringLiteral("IC-756Pro");
     return true;
 }
 

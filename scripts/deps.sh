@@ -3,7 +3,7 @@
 # Runs apt-get only when something is missing; uses sudo when not run as root.
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev fonts-liberation2 libhamlib-utils socat xvfb xauth
-          dpkg-dev desktop-file-utils file)
+          dpkg-dev desktop-file-utils file clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

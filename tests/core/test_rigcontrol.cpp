@@ -59,6 +59,7 @@ private slots:
     void twoDevices();
     void memoryReplyForAnotherNumber();
     void valuesOutOfRange();
+    void memoryLongerThanField();
     void freshReadDuringRead();
     void stepFailureInReceiveHandler();
     void replyWhileIdleOnlyStores();
@@ -288,6 +289,22 @@ void TestRigControl::valuesOutOfRange()
     QCOMPARE(f.seSerNr->value(), 1);
     QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
     QVERIFY(f.cb1->isEnabled());
+}
+
+// A reply longer than the model's memory: the field, its counter and the
+// history all hold what the field can show.
+void TestRigControl::memoryLongerThanField()
+{
+    form_ = new Tzevform;
+    Tzevform &f = *form_;
+    A::ModelName(f) = QStringLiteral("IC-746");
+    f.ApplyModel(A::ModelName(f));
+    A::CycleState(f) = csReadMemory;
+    A::MemoryNumber(f) = 1;
+    Feed(f, Hex("FE FE E0 56 1A 02 01") + QByteArray(60, 'K') + Hex("FD"));
+    QCOMPARE(f.cb1->currentText(), QString(50, QLatin1Char('K')));
+    QCOMPARE(f.lbl1->text(), QStringLiteral("50"));
+    QCOMPARE(f.cb1->itemText(f.cb1->count() - 1), QString(50, QLatin1Char('K')));
 }
 
 void TestRigControl::freshReadDuringRead()

@@ -505,17 +505,20 @@ void TestWindow::loadFailureStopsActivation()
     QVERIFY(!A::Activated(f));
     QVERIFY(!f.Serial1->Active());
     QCOMPARE(f.comlabel->text(), QStringLiteral("COM1: 19200"));
+    QCOMPARE(A::PortName(f), QString());  // "port" was read, but a half-read file sets nothing
     QCOMPARE(A::CycleState(f), std::uint8_t(csOff));
 
     // The same failure again is not shown again; once the value is there,
     // the next activation completes.
     Activated(f);
     QCOMPARE(modal_->texts.size(), 1);
-    Store({{"speed", "not a number"}});
+    Store({{"speed", 12345}, {"pnum", "x"}});
     Activated(f);
     QCOMPARE(modal_->texts.size(), 2);
+    QVERIFY2(modal_->texts.last().contains("'pnum'"), qPrintable(modal_->texts.last()));
     QVERIFY(!A::Activated(f));
-    Store({{"speed", 9600}});
+    QCOMPARE(A::Baudrate(f), 0);
+    Store({{"speed", 9600}, {"pnum", 2}});
     Activated(f);
     QVERIFY(A::Activated(f));
     QVERIFY(f.Serial1->Active());
