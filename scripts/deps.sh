@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Tolvane need.
-# Runs apt-get only when something is missing; uses sudo when not run as root.
+# Usage: scripts/deps.sh [run|test]
+# Installs the Debian packages that building and running Tolvane need ("run"),
+# or also what the tests, the package check and the fuzzers need ("test",
+# the default). Runs apt-get only when something is missing; uses sudo when
+# not run as root.
 set -euo pipefail
-packages=(build-essential cmake qt6-base-dev fonts-liberation2 libhamlib-utils socat xvfb xauth
-          dpkg-dev desktop-file-utils file clang libclang-rt-14-dev)
+packages=(build-essential cmake qt6-base-dev fonts-liberation2)
+if [ "${1:-test}" = test ]; then
+  packages+=(libhamlib-utils socat xvfb xauth dpkg-dev desktop-file-utils file clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -5,7 +5,7 @@
 # from the settings of real use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh run
 scripts/build.sh build
 
 demo="$PWD/build/demo"
