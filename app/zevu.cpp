@@ -556,5 +556,9 @@ void Tzevform::FormDestroy()
     FDestroyed = true;
     Serial1->SetActive(false);
     FPortOpen = false;
-    SaveSettings();
+    // A window whose first activation never completed (the stored settings
+    // could not be loaded) holds only its blank initial values: saving them
+    // would overwrite the user's settings with nothing.
+    if (FActivated)
+        SaveSettings();
 }

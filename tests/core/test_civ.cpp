@@ -73,8 +73,7 @@ private:
     QTemporaryDir settingsDir_;
     Tzevform *form_ = nullptr;
     PtyPeer *peer_ = nullptr;
-    // A window that never ran its first activation has no address to save
-    // at the end; the message about that is answered here.
+    // Answers any message box a test provokes, so none can block the run.
     ModalAnswerer modal_;
 };
 

@@ -261,6 +261,7 @@ void TestFaults::settingsCannotBeWritten()
     in.close();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocked.path());
     form_ = new Tzevform;
+    A::Activated(*form_) = true;
     form_->edadr->SetText(QStringLiteral("5C"));
     delete form_;
     form_ = nullptr;

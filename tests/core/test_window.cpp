@@ -91,6 +91,7 @@ private slots:
     void storedValues_data();
     void storedValues();
     void loadFailureStopsActivation();
+    void failedLoadIsNotOverwritten();
     void unusableValuesFallBack();
     void addressNotHexAtExit();
     void historySavedFirstTen();
@@ -525,6 +526,29 @@ void TestWindow::loadFailureStopsActivation()
     QCOMPARE(f.comlabel->text(), QStringLiteral("COM2: 9600"));
 }
 
+// Closing a window whose settings could not be loaded leaves the stored
+// settings as they were, instead of overwriting them with blank values.
+void TestWindow::failedLoadIsNotOverwritten()
+{
+    auto values = Complete();
+    values.remove("speed");
+    values["port"] = "COM3";
+    values["pnum"] = 3;
+    values["km0"] = "KEEP";
+    Store(values);
+    Tzevform &f = *NewForm();
+    Activated(f);
+    QVERIFY(!A::Activated(f));
+    delete form_;
+    form_ = nullptr;
+    QCOMPARE(modal_->texts.size(), 1);  // the load error only
+    QSettings s = Stored();
+    QCOMPARE(s.value("port").toString(), QStringLiteral("COM3"));
+    QCOMPARE(s.value("pnum").toInt(), 3);
+    QCOMPARE(s.value("mod").toString(), QStringLiteral("IC-756Pro2"));
+    QCOMPARE(s.value("km0").toString(), QStringLiteral("KEEP"));
+}
+
 void TestWindow::unusableValuesFallBack()
 {
     Store({{"port", "COM12"}, {"speed", 1000}, {"pnum", 12}, {"mod", "ic-756pro2"}, {"adr", 0x64}});
@@ -560,6 +584,7 @@ void TestWindow::historySavedFirstTen()
     Store({{"km5", "FIVE"}, {"km9", "NINE"}});
     {
         Tzevform &f = *NewForm();
+        A::Activated(f) = true;
         f.edadr->SetText(QStringLiteral("5C"));
         for (int i = 0; i < 3; ++i)
             f.AddToHistory(QStringLiteral("E%1").arg(i));
@@ -570,6 +595,7 @@ void TestWindow::historySavedFirstTen()
     QCOMPARE(Stored().value("km5").toString(), QStringLiteral("FIVE"));  // left as it was
     {
         Tzevform &f = *NewForm();
+        A::Activated(f) = true;
         f.edadr->SetText(QStringLiteral("5C"));
         for (int i = 0; i < 12; ++i)
             f.AddToHistory(QStringLiteral("T%1").arg(i));
