@@ -309,6 +309,7 @@ void TSerial::ClosePort()
 
 void TSerial::OpenPort()
 {
+    FLineLost = false;
     FDevicePath = ComDevicePath(FPort);
     if (!FHandle.Open(QFile::encodeName(FDevicePath).toStdString())) {
         const int code = comm::LastError();
@@ -461,7 +462,7 @@ void TSerial::WriteString(const QByteArray &S)
         FBytesTransferred = written;
         // A line that is gone fails every write from now on: the same single
         // report as a failing event wait, not one per write.
-        if (code == EIO || code == ENXIO || code == ENODEV || code == EPIPE)
+        if (IsLineGone(code))
             LoseConnection(code);
         else
             ReportLastError(code);  // a time-out leaves 997, never shown
@@ -488,7 +489,9 @@ bool TSerial::WaitForTxRoom(int Length)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     if (!FActive) {
-        ReportError(-1);
+        // A line lost meanwhile has been reported already.
+        if (!FLineLost)
+            ReportError(-1);
         return false;
     }
     return true;
@@ -521,7 +524,11 @@ void TSerial::UpdateComStat()
     std::uint32_t errors = 0;
     comm::COMSTAT stat;
     if (!FHandle.ClearCommError(errors, stat)) {
-        ReportLastError(comm::LastError());
+        const int code = comm::LastError();
+        if (IsLineGone(code))
+            LoseConnection(code);  // the counts read 0 from now on
+        else
+            ReportLastError(code);
         return;  // the counts of the previous query stay
     }
     FComStat = stat;  // line errors are discarded
@@ -660,6 +667,12 @@ void TSerial::RunDelivery(const TDelivery &d)
     }
 }
 
+bool TSerial::IsLineGone(int Code)
+{
+    // What a tty answers once its far end has hung up or its device is gone.
+    return Code == EIO || Code == ENXIO || Code == ENODEV || Code == EPIPE;
+}
+
 void TSerial::LoseConnection(int Code)
 {
     // The far end hung up or the adapter was pulled out: close the port and
@@ -668,7 +681,13 @@ void TSerial::LoseConnection(int Code)
                                         "The port has been closed.")
                              .arg(FPort)
                              .arg(FDevicePath, QString::fromStdString(comm::ErrorText(Code)));
+    // The close's own steps fail on a dead line too; those failures are
+    // part of this one report.
+    FLineLost = true;
+    const eNotifyErr mode = FNotifyErrors;
+    FNotifyErrors = neNone;
     ClosePort();
+    FNotifyErrors = mode;
     ReportLastError(Code, text);
 }
 

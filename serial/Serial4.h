@@ -117,6 +117,7 @@ private:
     void ReportLastError(int Code, const QString &Text = QString());
     // The line is gone (error Code): close the port, report it once.
     void LoseConnection(int Code);
+    static bool IsLineGone(int Code);
     void ReportError(std::int32_t Code);
     void ShowError(std::int32_t Code, const QString &Text = QString());
     void UpdateComStat();
@@ -172,6 +173,7 @@ private:
     // Counts the opens, so that an event taken from one open of the port is
     // never delivered after a close and re-open.
     std::atomic<std::uint32_t> FOpenCount{0};
+    bool FLineLost = false;  // the last open ended because the line was lost
     QString FDevicePath;  // the device of the current or last open
     int FInDelivery = 0;  // main thread: deliveries being run just now
     std::uint32_t FRxDeliveries = 0;  // main thread: receive events run

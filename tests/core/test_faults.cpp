@@ -101,7 +101,8 @@ void TestFaults::lineDropsDuringRead()
     f.Timer1Timer();
     QTRY_VERIFY(sim_->stats().droppedOff);
     QTRY_VERIFY(!f.Serial1->Active());
-    QTRY_COMPARE(modal_->texts.size(), 1);
+    QTRY_VERIFY(!modal_->texts.isEmpty());
+    QVERIFY2(modal_->texts.size() == 1, qPrintable(modal_->texts.join(" | ")));
     QVERIFY2(modal_->texts.first().contains(QStringLiteral("lost")), qPrintable(modal_->texts.first()));
 
     // The next steps show the port as closed and stop; no further dialogs.
