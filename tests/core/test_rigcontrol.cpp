@@ -75,6 +75,10 @@ private slots:
     void storeExitAfterReadWritesAll();
 
 private:
+    // Starts the simulator with Options and a window on it (first
+    // activation, then Model from the rig menu); false when the line or the
+    // port could not be opened.
+    bool WindowOn(rigsim::Options Options, const QString &Model);
     // Starts a rig, a window on it, and runs a full read to "Ready".
     void ReadyOn(const std::string &Model);
     QTemporaryDir settingsDir_;
@@ -104,15 +108,21 @@ void TestRigControl::cleanup()
     modal_ = nullptr;
 }
 
+bool TestRigControl::WindowOn(rigsim::Options Options, const QString &Model)
+{
+    sim_ = StartRig(std::move(Options));
+    if (!sim_)
+        return false;
+    form_ = new Tzevform;
+    Activate(*form_, Model);
+    return form_->Serial1->Active();
+}
+
 void TestRigControl::ReadyOn(const std::string &Model)
 {
     rigsim::Options o;
     o.devices = {Rig(Model)};
-    sim_ = StartRig(o);
-    QVERIFY(sim_);
-    form_ = new Tzevform;
-    Activate(*form_, QString::fromStdString(Model));
-    QVERIFY(form_->Serial1->Active());
+    QVERIFY(WindowOn(o, QString::fromStdString(Model)));
     form_->Timer1Timer();
     QTRY_COMPARE(form_->PanelText(0), QStringLiteral("Ready"));
 }
@@ -133,12 +143,9 @@ void TestRigControl::fullRead()
     QFETCH(QString, items);
     rigsim::Options o;
     o.devices = {Rig(model.toStdString())};
-    sim_ = StartRig(o);
-    QVERIFY(sim_);
-    form_ = new Tzevform;
+    QVERIFY(WindowOn(o, model));
     Tzevform &f = *form_;
     f.show();
-    Activate(f, model);
     QSignalSpy status(&f, &Tzevform::StatusChanged);
     f.Timer1Timer();
     QTRY_COMPARE(f.PanelText(0), QStringLiteral("Ready"));
@@ -186,11 +193,8 @@ void TestRigControl::noRig()
 {
     rigsim::Options o;
     o.faults.silentAfterFrames = 0;  // a line on which nothing answers
-    sim_ = StartRig(o);
-    QVERIFY(sim_);
-    form_ = new Tzevform;
+    QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro")));
     Tzevform &f = *form_;
-    Activate(f, QStringLiteral("IC-756Pro"));
     f.Timer1Timer();
     QCOMPARE(f.PanelText(0), QStringLiteral("Connecting..."));
     for (int step = 1; step <= 3; ++step) {
@@ -215,11 +219,8 @@ void TestRigControl::otherModelOnly()
 {
     rigsim::Options o;
     o.devices = {Rig("IC-746")};
-    sim_ = StartRig(o);
-    QVERIFY(sim_);
-    form_ = new Tzevform;
+    QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro")));
     Tzevform &f = *form_;
-    Activate(f, QStringLiteral("IC-756Pro"));
     f.Timer1Timer();
     QTRY_COMPARE(A::RigIdList(f), QStringLiteral("56 "));
     // The other rig's reply was one unsuccessful step; three ticks remain.
@@ -236,10 +237,7 @@ void TestRigControl::twoDevices()
         o.devices = {Rig("IC-746"), Rig("IC-756Pro2")};
         if (modelFirst)
             std::swap(o.devices[0], o.devices[1]);
-        sim_ = StartRig(o);
-        QVERIFY(sim_);
-        form_ = new Tzevform;
-        Activate(*form_, QStringLiteral("IC-756Pro2"));
+        QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro2")));
         form_->Timer1Timer();
         QTRY_COMPARE(form_->PanelText(0), QStringLiteral("Ready"));
         QVERIFY(A::RigIdList(*form_).contains("64 ") && A::RigIdList(*form_).contains("56 "));
@@ -312,11 +310,8 @@ void TestRigControl::freshReadDuringRead()
     rigsim::Options o;
     o.devices = {Rig("IC-756Pro")};
     o.faults.replyDelayMs = 100;
-    sim_ = StartRig(o);
-    QVERIFY(sim_);
-    form_ = new Tzevform;
+    QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro")));
     Tzevform &f = *form_;
-    Activate(f, QStringLiteral("IC-756Pro"));
     f.Timer1Timer();
     QTRY_COMPARE(f.PanelText(0), QStringLiteral("Reading M2 ..."));
     f.edadr->SetText(QStringLiteral("5D"));  // a new address: read afresh
@@ -331,11 +326,8 @@ void TestRigControl::stepFailureInReceiveHandler()
 {
     rigsim::Options o;
     o.devices = {Rig("IC-756Pro")};
-    sim_ = StartRig(o);
-    QVERIFY(sim_);
-    form_ = new Tzevform;
+    QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro")));
     Tzevform &f = *form_;
-    Activate(f, QStringLiteral("IC-756Pro"));
     f.edadr->SetText(QStringLiteral("ZZ"));
     f.Timer1Timer();  // the ID query goes to 00; its reply's step needs the address
     QTRY_COMPARE(modal_->texts.size(), 1);
@@ -498,12 +490,9 @@ void TestRigControl::storeExitAfterRigNotResponding()
 {
     rigsim::Options o;
     o.faults.silentAfterFrames = 0;
-    sim_ = StartRig(o);
-    QVERIFY(sim_);
-    form_ = new Tzevform;
+    QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro2")));
     Tzevform &f = *form_;
     f.show();
-    Activate(f, QStringLiteral("IC-756Pro2"));
     for (int step = 0; step < 5; ++step)
         f.Timer1Timer();
     QCOMPARE(f.PanelText(0), QStringLiteral("Rig not responding"));
