@@ -117,7 +117,10 @@ bool CommPort::Open(const std::string &path)
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    auto refuse = [fd](int code) {
+    bool exclusiveOurs = false;
+    auto refuse = [fd, &exclusiveOurs](int code) {
+        if (exclusiveOurs)
+            ioctl(fd, TIOCNXCL);
         ::close(fd);
         return Fail(code);
     };
@@ -126,21 +129,29 @@ bool CommPort::Open(const std::string &path)
         return refuse(errno);
     if (!S_ISCHR(st.st_mode) || !isatty(fd))
         return refuse(ENOTTY);
-    // No sharing: TIOCEXCL refuses later opens of ordinary users; flock
-    // also refuses root and any other program that locks the device.
-    ioctl(fd, TIOCEXCL);
+    // No sharing: the flock refuses root and any other program that locks
+    // the device; TIOCEXCL also refuses later opens of ordinary users. The
+    // lock comes first: a device that someone else holds is left as it is,
+    // exclusive mode included. A device already in exclusive mode belongs
+    // to another opener, whose mode we neither set nor end.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return refuse(errno == EWOULDBLOCK ? EBUSY : errno);
+    int exclusive = 0;
+    if (ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive == 0)
+        exclusiveOurs = ioctl(fd, TIOCEXCL) == 0;
+
+    // The settings the device has now are given back at close, so that a
+    // terminal is not left raw at another speed.
+    detail::LineSettings found;
+    if (!detail::GetLineSettings(fd, found))
+        return refuse(errno);
 
     // A COM port has no line discipline: no echo, no line editing, no
     // translation. VMIN 1 makes a read without data fail with EAGAIN, so
     // that a read of 0 bytes means the line has hung up.
     struct termios t {};
-    if (tcgetattr(fd, &t) != 0) {
-        const int code = errno;
-        ioctl(fd, TIOCNXCL);
-        return refuse(code);
-    }
+    if (tcgetattr(fd, &t) != 0)
+        return refuse(errno);
     cfmakeraw(&t);
     t.c_cflag |= CREAD | CLOCAL;
     t.c_cc[VMIN] = 1;
@@ -152,6 +163,8 @@ bool CommPort::Open(const std::string &path)
 
     std::lock_guard<std::mutex> lock(mu_);
     fd_ = fd;
+    exclusiveOurs_ = exclusiveOurs;
+    found_ = found;
     closing_ = false;
     mask_ = 0;
     rxQueue_.clear();
@@ -172,7 +185,13 @@ bool CommPort::Close()
     closing_ = true;
     Ring();
     waitersGone_.wait(lock, [this] { return waiters_ == 0; });
-    ioctl(fd_, TIOCNXCL);
+    // At once rather than after the output has drained: a device held up by
+    // flow control would never let the close finish. A device that has hung
+    // up refuses both (EIO); there is nothing left to give back then.
+    detail::SetLineSettings(fd_, found_);
+    if (exclusiveOurs_)
+        ioctl(fd_, TIOCNXCL);
+    exclusiveOurs_ = false;
     const int rc = ::close(fd_);  // also releases the flock
     const int code = errno;
     fd_ = -1;

@@ -11,6 +11,8 @@
 // pending wait and returns only when the waiter has let go of the device.
 #pragma once
 
+#include "commport_baud.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -136,10 +138,13 @@ public:
     // writing, without sharing. The path is opened as it stands (no shell,
     // no expansion). Anything that is not a terminal device is refused
     // (ENOTTY); a device that another opener holds is refused with EBUSY.
-    // The line is set raw (no echo, no line editing) at once.
+    // The line is set raw (no echo, no line editing) at once. A refused
+    // open leaves the device as it was.
     bool Open(const std::string &path);
     bool IsOpen() const;
-    // CloseHandle: ends a pending event wait, then releases the device.
+    // CloseHandle: ends a pending event wait, gives the device back the line
+    // settings it had when it was opened, then releases it. A device that is
+    // gone keeps whatever it has; closing it still succeeds.
     bool Close();
 
     // SetupComm: the receive queue holds up to `rxSize` bytes (at least 16);
@@ -206,6 +211,8 @@ private:
     mutable std::mutex mu_;
     std::condition_variable waitersGone_;
     int fd_ = -1;
+    bool exclusiveOurs_ = false;    // we set the exclusive mode, and end it
+    detail::LineSettings found_;    // the line settings at open
     int doorbell_ = -1;  // eventfd that ends a pending poll
     int waiters_ = 0;
     bool closing_ = false;

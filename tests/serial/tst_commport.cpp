@@ -1,6 +1,7 @@
 // The POSIX port layer on its own: what it refuses to open, exclusive use,
-// and how its event wait ends.
+// the line settings it leaves behind, and how its event wait ends.
 #include "commport.h"
+#include "commport_baud.h"
 #include "pty.h"
 
 #include <QTemporaryDir>
@@ -8,8 +9,43 @@
 
 #include <cerrno>
 #include <future>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A plain descriptor of the device, beside the port under test.
+struct PlainFd {
+    explicit PlainFd(const QByteArray &path)
+        : fd(::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
+    ~PlainFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    PlainFd(const PlainFd &) = delete;
+    PlainFd &operator=(const PlainFd &) = delete;
+    int fd;
+};
+
+// The device's exclusive mode as a newly opened descriptor sees it (root
+// opens a device in exclusive mode, so the mode cannot be seen by trying to
+// open it); -1 when it cannot be read.
+int exclusiveMode(const QByteArray &path)
+{
+    PlainFd probe(path);
+    int on = -1;
+    if (probe.fd < 0 || ioctl(probe.fd, TIOCGEXCL, &on) != 0)
+        return -1;
+    return on;
+}
+
+}  // namespace
 
 class TestCommPort : public QObject {
     Q_OBJECT
@@ -17,7 +53,11 @@ class TestCommPort : public QObject {
 private slots:
     void refusesWhatIsNoSerialPort_data();
     void refusesWhatIsNoSerialPort();
+    void exclusive_data();
     void exclusive();
+    void keepsExclusiveModeOfAnotherOpener();
+    void closeRestoresLineSettings_data();
+    void closeRestoresLineSettings();
     void waitEndsOnMaskAndClose();
     void termiosOfDcb_data();
     void termiosOfDcb();
@@ -60,16 +100,121 @@ void TestCommPort::refusesWhatIsNoSerialPort()
     QVERIFY(!port.IsOpen());
 }
 
+void TestCommPort::exclusive_data()
+{
+    // Who holds the device, and the exclusive mode it has while refusing
+    // the second opener: a refused open leaves the mode as it found it.
+    QTest::addColumn<bool>("holderIsPort");
+    QTest::addColumn<int>("exclusiveWhileHeld");
+    QTest::newRow("another port") << true << 1;
+    QTest::newRow("lock of a plain opener") << false << 0;
+}
+
 void TestCommPort::exclusive()
 {
+    QFETCH(bool, holderIsPort);
     Pty pty;
-    const std::string path = QFile::encodeName(pty.path()).toStdString();
-    comm::CommPort a, b;
-    QVERIFY(a.Open(path));
-    QVERIFY(!b.Open(path));
-    QCOMPARE(comm::LastError(), EBUSY);
-    QVERIFY(a.Close());
-    QVERIFY(b.Open(path));
+    const QByteArray path = QFile::encodeName(pty.path());
+    {
+        // flock belongs to the open file description, so a lock through
+        // this descriptor conflicts with the port's own open in this process.
+        comm::CommPort a;
+        PlainFd plain(path);
+        QVERIFY(plain.fd >= 0);
+        if (holderIsPort)
+            QVERIFY(a.Open(path.toStdString()));
+        else
+            QCOMPARE(flock(plain.fd, LOCK_EX | LOCK_NB), 0);
+
+        comm::CommPort b;
+        QVERIFY(!b.Open(path.toStdString()));
+        QCOMPARE(comm::LastError(), EBUSY);
+        QVERIFY(!b.IsOpen());
+        QTEST(exclusiveMode(path), "exclusiveWhileHeld");
+        if (holderIsPort)
+            QVERIFY(a.Close());
+        else
+            QCOMPARE(flock(plain.fd, LOCK_UN), 0);
+        QCOMPARE(exclusiveMode(path), 0);
+    }
+    comm::CommPort b;
+    QVERIFY(b.Open(path.toStdString()));
+    QCOMPARE(exclusiveMode(path), 1);
+    QVERIFY(b.Close());
+    QCOMPARE(exclusiveMode(path), 0);
+}
+
+void TestCommPort::keepsExclusiveModeOfAnotherOpener()
+{
+    // Another program holds the device in exclusive mode without a lock;
+    // root may still open it, and closing must not end the other's mode.
+    if (geteuid() != 0)
+        QSKIP("only root opens a device in exclusive mode");
+    Pty pty;
+    const QByteArray path = QFile::encodeName(pty.path());
+    PlainFd other(path);
+    QVERIFY(other.fd >= 0);
+    QCOMPARE(ioctl(other.fd, TIOCEXCL), 0);
+    comm::CommPort port;
+    QVERIFY(port.Open(path.toStdString()));
+    QVERIFY(port.Close());
+    QCOMPARE(exclusiveMode(path), 1);
+}
+
+void TestCommPort::closeRestoresLineSettings_data()
+{
+    QTest::addColumn<uint>("baud");
+    QTest::newRow("standard speed") << 4800u;
+    QTest::newRow("speed without a B-constant") << 14400u;
+}
+
+void TestCommPort::closeRestoresLineSettings()
+{
+    // A terminal with line editing and echo: the port makes it raw at 19200
+    // baud, and closing gives it back as it was.
+    QFETCH(uint, baud);
+    Pty pty;
+    const QByteArray path = QFile::encodeName(pty.path());
+    PlainFd plain(path);
+    QVERIFY(plain.fd >= 0);
+    struct termios before {};
+    QCOMPARE(tcgetattr(plain.fd, &before), 0);
+    before.c_iflag |= ICRNL | IXON;
+    before.c_oflag |= OPOST | ONLCR;
+    before.c_lflag |= ICANON | ECHO | ISIG;
+    before.c_cc[VMIN] = 0;
+    before.c_cc[VTIME] = 7;
+    cfsetispeed(&before, B4800);
+    cfsetospeed(&before, B4800);
+    QCOMPARE(tcsetattr(plain.fd, TCSANOW, &before), 0);
+    if (baud != 4800)
+        QVERIFY(comm::detail::SetAnyBaudRate(plain.fd, baud));
+    QCOMPARE(tcgetattr(plain.fd, &before), 0);
+
+    comm::CommPort port;
+    QVERIFY(port.Open(path.toStdString()));
+    comm::DCB dcb;
+    dcb.BaudRate = 19200;
+    dcb.Flags = comm::fBinary;
+    QVERIFY(port.SetCommState(dcb));
+    struct termios during {};
+    QCOMPARE(tcgetattr(plain.fd, &during), 0);
+    QCOMPARE(uint(during.c_lflag & (ICANON | ECHO)), 0u);
+    std::uint32_t speed = 0;
+    QVERIFY(comm::DeviceBaudRate(plain.fd, speed));
+    QCOMPARE(speed, 19200u);
+    QVERIFY(port.Close());
+
+    struct termios after {};
+    QCOMPARE(tcgetattr(plain.fd, &after), 0);
+    QCOMPARE(after.c_iflag, before.c_iflag);
+    QCOMPARE(after.c_oflag, before.c_oflag);
+    QCOMPARE(after.c_cflag, before.c_cflag);
+    QCOMPARE(after.c_lflag, before.c_lflag);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(after.c_cc), sizeof after.c_cc),
+             QByteArray(reinterpret_cast<const char *>(before.c_cc), sizeof before.c_cc));
+    QVERIFY(comm::DeviceBaudRate(plain.fd, speed));
+    QCOMPARE(speed, std::uint32_t(baud));
 }
 
 void TestCommPort::waitEndsOnMaskAndClose()
@@ -180,6 +325,10 @@ void TestCommPort::waitFailsOnHangUp()
     std::uint32_t read = 0;
     QVERIFY(port.ReadFile(buffer, sizeof buffer, read));
     QCOMPARE(QByteArray(buffer, int(read)), QByteArray("last"));
+    // The settings of a device that is gone cannot be given back; closing
+    // it still succeeds.
+    QVERIFY(port.Close());
+    QVERIFY(!port.IsOpen());
 }
 
 void TestCommPort::fullReceiveQueue()
