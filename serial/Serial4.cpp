@@ -310,7 +310,14 @@ void TSerial::ClosePort()
 void TSerial::OpenPort()
 {
     FLineLost = false;
-    FDevicePath = ComDevicePath(FPort);
+    const ComDevice device = ResolveComDevice(FPort);
+    FDevicePath = device.path;
+    if (!device.problem.isEmpty()) {
+        // The setting names no single device; opening a guess could reach
+        // some other equipment.
+        ReportLastError(EINVAL, device.problem);
+        return;
+    }
     if (!FHandle.Open(QFile::encodeName(FDevicePath).toStdString())) {
         const int code = comm::LastError();
         ReportLastError(code, OpenFailureText(FPort, FDevicePath, code));

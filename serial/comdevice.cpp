@@ -9,17 +9,43 @@
 #include <grp.h>
 #include <sys/stat.h>
 
-QString ComDevicePath(int n)
+ComDevice ResolveComDevice(int n)
 {
     const QByteArray fromEnv = qgetenv(QByteArray("TOLVANE_COM") + QByteArray::number(n));
     if (!fromEnv.isEmpty())
-        return QString::fromLocal8Bit(fromEnv);
+        return {QString::fromLocal8Bit(fromEnv), {}};
+
     QSettings settings(QStringLiteral("Marvek-soft"), QStringLiteral("icom-civ"));
-    const QString fromSettings =
-        settings.value(QStringLiteral("devices/COM%1").arg(n)).toString().trimmed();
-    if (!fromSettings.isEmpty())
-        return fromSettings;
-    return QStringLiteral("/dev/ttyS%1").arg(n - 1);
+    const QString key = QStringLiteral("devices/COM%1").arg(n);
+    if (!settings.contains(key))
+        return {QStringLiteral("/dev/ttyS%1").arg(n - 1), {}};
+
+    // The INI reader makes a list of a value with an unquoted comma, and
+    // @ByteArray(...), @Variant(...) and the like into other types; only a
+    // plain string is taken as a path.
+    const QVariant value = settings.value(key);
+    const int type = value.typeId();
+    QString wrong;
+    QString advice;
+    if (type == QMetaType::QStringList || type == QMetaType::QVariantList) {
+        wrong = QStringLiteral("holds a list, not one device path");
+        advice = QStringLiteral("Put the path in double quotes if it contains a comma.");
+    } else if (type != QMetaType::QString) {
+        wrong = QStringLiteral("is not text");
+        advice = QStringLiteral("Write the device path there as plain text (for example "
+                                "/dev/ttyUSB0).");
+    } else {
+        const QString path = value.toString().trimmed();
+        if (!path.isEmpty())
+            return {path, {}};
+        wrong = QStringLiteral("is empty");
+        advice = QStringLiteral("Write the device path there (for example /dev/ttyUSB0), or "
+                                "remove the line to use /dev/ttyS%1.")
+                     .arg(n - 1);
+    }
+    const QString problem = QStringLiteral("Cannot open COM%1: the setting %2 in %3 %4.\n%5")
+                                .arg(QString::number(n), key, settings.fileName(), wrong, advice);
+    return {{}, problem};
 }
 
 namespace {

@@ -5,6 +5,9 @@
 #include "probe.h"
 #include "pty.h"
 
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -83,6 +86,8 @@ private slots:
     void errorModes_data();
     void errorModes();
     void exclusiveOpen();
+    void badDeviceSetting_data();
+    void badDeviceSetting();
 
     void loopback();
     void readChar();
@@ -477,6 +482,56 @@ void TestSerial::exclusiveOpen()
     second.SetActive(true);
     QVERIFY(second.Active());
     QCOMPARE(modal.texts.size(), 1);
+}
+
+void TestSerial::badDeviceSetting_data()
+{
+    QTest::addColumn<QString>("value");    // as written in [devices]; %1: the pty
+    QTest::addColumn<QString>("problem");  // what the report says is wrong
+
+    QTest::newRow("list") << "%1, %1" << "holds a list, not one device path";
+    QTest::newRow("byte array") << "@ByteArray(%1)" << "is not text";
+}
+
+void TestSerial::badDeviceSetting()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, problem);
+
+    // COM4 has no environment variable and a setting that names a working
+    // device, but not as one device path: neither that device nor
+    // /dev/ttyS3 is opened.
+    Pty pty;
+    QVERIFY(pty.ok());
+    qunsetenv("TOLVANE_COM4");
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    const auto restore = qScopeGuard([this] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
+    });
+    const QString file = config.path() + "/Marvek-soft/icom-civ.conf";
+    QVERIFY(QDir().mkpath(config.path() + "/Marvek-soft"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(("[devices]\nCOM4=" + value.arg(pty.path()) + "\n").toUtf8());
+    }
+
+    TSerial s;
+    TSerialProbe probe(s);
+    s.SetPort(4);
+    s.SetDataBits(d8bit);  // what a pty can do
+    ModalAnswerer modal;
+    s.SetActive(true);
+
+    QVERIFY(!s.Active());
+    QCOMPARE(probe.Opens(), 0u);
+    QCOMPARE(s.ErrorCode(), EINVAL);
+    QCOMPARE(modal.texts.size(), 1);
+    const QString expected =
+        QString("Cannot open COM4: the setting devices/COM4 in %1 %2.").arg(file, problem);
+    QVERIFY2(modal.texts[0].startsWith(expected), qPrintable(modal.texts[0]));
 }
 
 void TestSerial::loopback()
