@@ -364,6 +364,14 @@ void Tzevform::FormCreate()
     DisableEditing();
 }
 
+QString Tzevform::ModelDefaultId(const QString &ModelName)
+{
+    for (const ModelProfile &p : ModelProfiles)
+        if (ModelName == QLatin1String(p.Name))
+            return QLatin1String(p.Id);
+    return QString();
+}
+
 void Tzevform::ApplyModel(const QString &ModelName)
 {
     FMaxMessageLength = 0;
@@ -405,6 +413,10 @@ void Tzevform::SetEditing(bool Enabled)
     for (QWidget *w : std::initializer_list<QWidget *>{cb1, cb2, cb3, cb4, btStore1, btStore2, btStore3, btStore4,
                                                        btStoreAll})
         w->setEnabled(Enabled);
+    // The store items and their shortcuts follow the store buttons; the
+    // exit item stays, as the exit button does.
+    for (QAction *a : {StoreM11, StoreM21, StoreM31, StoreM41, Storeall1})
+        a->setEnabled(Enabled);
     btStoreExit->setText(Enabled ? QStringLiteral("Store all && E&xit") : QStringLiteral("E&xit"));
 }
 
@@ -463,18 +475,31 @@ void Tzevform::FormActivate()
     Serial1->SetPort(static_cast<sPorts>(FPortNumber));
     Serial1->SetBaudrate(FBaudrate);
     comlabel->setStyleSheet(QStringLiteral("color: black"));
-    FCycleState = csConnect;
+    // The read starts only once the port is open: while the port's own
+    // dialogs are up no step may run against a port that is not there.
     Serial1->SetActive(true);
     FPortOpen = Serial1->Active();
-    if (!FPortOpen) {
+    if (FPortOpen) {
+        FCycleState = csConnect;
+    } else {
         RunOpenFailurePath();
         comled->SetLedColor(clRed);
     }
 
     ApplyModel(FModelName);
     edadr->SetText(QStringLiteral("%1").arg(FCivAddress, 2, 16, QLatin1Char('0')).toUpper());
+    // Putting the model's and the loaded address into the field asks for a
+    // read; with the port not open that read could only end in "Rig is not
+    // responding." on top of the open failure the user has just seen.
+    if (!FPortOpen)
+        FCycleState = csOff;
     comlabel->setText(FPortName + QStringLiteral(": ") + QString::number(FBaudrate));
     FActivated = true;
+    if (!FSettingsNotice.isEmpty()) {
+        const QString notice = FSettingsNotice;
+        FSettingsNotice.clear();
+        QMessageBox::warning(this, windowTitle(), notice);
+    }
 }
 
 void Tzevform::RunOpenFailurePath()
@@ -486,6 +511,7 @@ void Tzevform::RunOpenFailurePath()
     FPortOpen = false;
     comlabel->setStyleSheet(QStringLiteral("color: red"));
     FCycleState = csOff;
+    FReadComplete = false;
     DisableEditing();
 }
 
@@ -499,22 +525,28 @@ void Tzevform::PortLost()
     comled->SetLedColor(clRed);
     FCycleState = csOff;
     FDataRead = false;
+    FReadComplete = false;
     DisableEditing();
     SetPanelText(0, QStringLiteral("Port closed"));
 }
 
 void Tzevform::ReopenPort()
 {
+    // Nothing is read while the port changes; the read starts only once the
+    // new port is open.
+    FCycleState = csOff;
+    FReadComplete = false;
     Serial1->SetActive(false);
     FPortOpen = false;
     Serial1->SetPort(static_cast<sPorts>(FPortNumber));
     Serial1->SetBaudrate(FBaudrate);
     comlabel->setStyleSheet(QStringLiteral("color: black"));
     comled->SetLedColor(clRed);
-    FCycleState = csConnect;
     Serial1->SetActive(true);
     FPortOpen = Serial1->Active();
-    if (!FPortOpen)
+    if (FPortOpen)
+        FCycleState = csConnect;
+    else
         RunOpenFailurePath();
     comlabel->setText(FPortName + QStringLiteral(": ") + QString::number(FBaudrate));
 }
@@ -547,8 +579,17 @@ void Tzevform::IC756Pro21Click() { SetModel(QStringLiteral("IC-756Pro2")); }
 
 void Tzevform::edAdrChange()
 {
-    if (!edadr->Text().isEmpty())
+    const QString text = edadr->Text();
+    const int address = CivAddressOf(text);
+    if (address >= 0)
+        FLastValidAddress = address;
+    if (!text.isEmpty())
         FCycleState = csConnect;
+}
+
+bool Tzevform::StoresAllowed() const
+{
+    return FReadComplete && FCycleState == csIdle;
 }
 
 void Tzevform::FormDestroy()

@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QSettings;
 class QSpinBox;
 class QTimer;
 class TAddressEdit;
@@ -105,6 +106,11 @@ public:
     // The address that a field text names; throws std::invalid_argument,
     // quoting the text, when it is not a hexadecimal number.
     static int ParseCivAddress(const QString &Text);
+    // The same without throwing: -1 for a text that names no address.
+    static int CivAddressOf(const QString &Text);
+    // The default CI-V address (the ID) of a model, or an empty text for a
+    // name that is not in the model table.
+    static QString ModelDefaultId(const QString &ModelName);
     // True for one to eight hexadecimal digits, nothing else.
     static bool IsHexNumber(const QString &Text);
     // Item code of a serial-number setting (0 style, 1 trigger, 2 number).
@@ -123,7 +129,9 @@ public:
 
     // Store operations.
     void btStore1Click(int Tag);
-    void btStoreAllClick();
+    // False when nothing was stored: not allowed now, or a text the rig
+    // cannot take (named in panel 1).
+    bool btStoreAllClick();
     void btStoreExitClick();
 
     // History and length counters.
@@ -137,6 +145,11 @@ public:
     // Settings.
     bool LoadSettings();
     void SaveSettings();
+
+    // True when the last read reached "Ready" and nothing has asked for a
+    // fresh one since: only then do the fields show what the rig holds, and
+    // only then may a store write them.
+    bool StoresAllowed() const;
 
     // Texts of the two status bar panels.
     QString PanelText(int Panel) const;
@@ -174,11 +187,16 @@ private:
     TStoreAnswer WaitForAnswer();
     void EndStoreWait();  // an answer is in: a waiting store goes on at once
     TStoreAnswer StoreMemory(int Number);
+    bool CheckSendable(int Number);
     void StoreSetting(const QByteArray &Body, const QString &ErrorText);
     void ReportStoreEnd(TStoreAnswer Answer, const QString &ErrorText);
     void RefillHistoryCopies();
     void WriteEmptyStoredHistory();
+    bool ApplyStoredSettings(const QSettings &Settings);
+    void KeepDamagedSettings(const QString &FileName, bool Unreadable);
+    bool CheckAddressForCycle();
 
+    bool IsReplyForUs(const CivFrame &Frame) const;
     void HandleKeySpeedReply(const CivFrame &Frame);
     void HandleIdReply(const CivFrame &Frame);
     void HandleSettingReply(const CivFrame &Frame);
@@ -227,6 +245,11 @@ private:
     int FStoreTimeoutMs = DefaultStoreTimeoutMs;
     class QEventLoop *FStoreWait = nullptr;
     bool FDestroyed = false;
+    bool FReadComplete = false;     // the last read reached "Ready" and no fresh one was asked for
+    bool FBadAddressReported = false;  // an invalid address text stopped the cycle and was shown
+    int FLastValidAddress = -1;     // the address the field last named, for the save at exit
+    QString FSettingsNotice;        // what the load found wrong with the settings file, to show once
+    bool FSettingsUnsaved = false;  // a damaged settings file could not be kept: do not overwrite it
 };
 
 extern Tzevform *zevform;

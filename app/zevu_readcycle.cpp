@@ -2,6 +2,8 @@
 // in line with the rig (identity, M1 to M4, key speed, serial-number settings).
 #include "zevu.h"
 
+#include "addressedit.h"
+#include "application.h"
 #include "radiogroup.h"
 #include "Serial4.h"
 #include "civtext.h"
@@ -28,10 +30,13 @@ void Tzevform::Timer1Timer()
         PortLost();
         return;
     }
+    if (!CheckAddressForCycle())
+        return;
 
     switch (FCycleState) {
     case csConnect:
         DisableEditing();
+        FReadComplete = false;
         FRigIdList.clear();
         SetPanelText(0, QStringLiteral("Connecting..."));
         SendCommand(0x00, QByteArray("\x19\x00", 2));
@@ -144,6 +149,36 @@ void Tzevform::Ready()
     SetPanelText(0, QStringLiteral("Ready"));
     EnableEditing();
     FCycleState = csIdle;
+    FReadComplete = true;
+}
+
+// A read that would send to an address the field does not name stops here,
+// before anything is sent. The user is told once; the cycle stays stopped
+// until an edit of the field (or a new port, rate or model) asks again.
+bool Tzevform::CheckAddressForCycle()
+{
+    if (FCycleState < csConnect || FCycleState > csReadSerialNumber)
+        return true;
+    const QString text = edadr->Text();
+    if (CivAddressOf(text) >= 0) {
+        FBadAddressReported = false;
+        return true;
+    }
+    DisableEditing();
+    FCycleState = csIdle;
+    FReadComplete = false;
+    FDataRead = false;
+    comled->SetLedColor(clRed);
+    SetPanelText(0, QStringLiteral("Invalid CI-V address"));
+    if (!FBadAddressReported) {
+        FBadAddressReported = true;
+        try {
+            ParseCivAddress(text);
+        } catch (const std::invalid_argument &Error) {
+            TApplication::ShowException(Error);
+        }
+    }
+    return false;
 }
 
 void Tzevform::ShowMemoryText(int Number, const QString &Text)
@@ -166,6 +201,7 @@ void Tzevform::RigNotResponding()
     SetPanelText(0, QStringLiteral("Rig not responding"));
     // Steps that run while the box is open find nothing to do.
     FCycleState = csIdle;
+    FReadComplete = false;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Rig is not responding."),
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.exec();

@@ -6,7 +6,10 @@
 #include "civtext.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryFile>
 
 #include <stdexcept>
 
@@ -16,6 +19,9 @@ const char *const Application = "icom-civ";
 constexpr int StoredHistoryEntries = 10;
 const int MenuBaudrates[] = {1200, 2400, 4800, 9600, 19200};
 const char *const ModelNames[] = {"IC-746", "IC-746Pro", "IC-756Pro", "IC-756Pro2"};
+const char *const SettingNames[] = {"port", "speed", "pnum", "mod", "adr"};
+// How many copies of damaged settings files are kept at most.
+constexpr int MaxDamagedCopies = 100;
 
 QString HistoryName(int i)
 {
@@ -67,11 +73,47 @@ int ReadInteger(const QSettings &s, const QString &Name)
     return value;
 }
 
-void CheckWritten(QSettings &s)
+// Writes what was set and throws when it did not reach the file. The status
+// alone cannot tell: once it reports a file that was damaged before the save
+// replaced it, it no longer reports a failed write. So when it is not clean,
+// what is on disk now is read back, from a copy: a QSettings on the file
+// itself would share this one's unsaved values.
+void CheckWritten(QSettings &s, const QStringList &Names)
 {
     s.sync();
-    if (s.status() != QSettings::NoError)
-        throw SettingsError(QStringLiteral("The settings could not be saved to %1").arg(s.fileName()));
+    if (s.status() == QSettings::NoError)
+        return;
+    const auto failed = [&s] {
+        return SettingsError(QStringLiteral("The settings could not be saved to %1").arg(s.fileName()));
+    };
+    QFile file(s.fileName());
+    QTemporaryFile copy;
+    if (!file.open(QIODevice::ReadOnly) || !copy.open() || copy.write(file.readAll()) < 0 || !copy.flush())
+        throw failed();
+    const QSettings written(copy.fileName(), QSettings::IniFormat);
+    for (const QString &name : Names)
+        if (written.value(name).toString() != s.value(name).toString())
+            throw failed();
+}
+
+// A text that survives a save and a load: the settings file holds UTF-8,
+// which cannot carry a lone half of a UTF-16 surrogate pair.
+bool RoundTrips(const QString &Text)
+{
+    return QString::fromUtf8(Text.toUtf8()) == Text;
+}
+
+// The first free name for a copy of a damaged file: FILE.damaged, then
+// FILE.damaged.2 and so on; an earlier copy is never overwritten.
+QString FreeDamagedName(const QString &FileName)
+{
+    const QString base = FileName + QStringLiteral(".damaged");
+    for (int i = 1; i <= MaxDamagedCopies; ++i) {
+        const QString name = i == 1 ? base : base + QStringLiteral(".%1").arg(i);
+        if (!QFileInfo::exists(name) && !QFileInfo(name).isSymLink())
+            return name;
+    }
+    return QString();
 }
 
 }  // namespace
@@ -79,16 +121,67 @@ void CheckWritten(QSettings &s)
 bool Tzevform::LoadSettings()
 {
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, Organisation, Application);
-    if (s.status() != QSettings::NoError || s.childKeys().isEmpty())
+    // The file's sections are parsed when first asked for; only then does
+    // the status tell whether the file was sound.
+    const QStringList allKeys = s.allKeys();
+    if (s.status() != QSettings::NoError) {
+        // The user is told, and the file is kept as it was before the save at
+        // exit replaces it. What could be read of it is used if it is whole;
+        // otherwise the defaults.
+        KeepDamagedSettings(s.fileName(), s.status() == QSettings::AccessError);
+        try {
+            return ApplyStoredSettings(s);
+        } catch (const std::runtime_error &) {
+            return false;
+        }
+    }
+    // A file without any of the five values (only a cleared history, or only
+    // the device map) holds no settings: the defaults apply, and the save at
+    // exit completes the file.
+    const QStringList childKeys = s.childKeys();
+    if (std::none_of(std::begin(SettingNames), std::end(SettingNames),
+                     [&childKeys](const char *name) { return childKeys.contains(QLatin1String(name)); }))
         return false;
+    return ApplyStoredSettings(s);
+}
 
+void Tzevform::KeepDamagedSettings(const QString &FileName, bool Unreadable)
+{
+    QString what = Unreadable ? QStringLiteral("The settings file %1 cannot be read.")
+                              : QStringLiteral("The settings file %1 is damaged.");
+    what = what.arg(FileName);
+    const QString copy = FreeDamagedName(FileName);
+    // A copy keeps the file where it is (a link stays a link); a file that
+    // cannot be read can still be moved aside.
+    const bool kept = !copy.isEmpty() && (QFile::copy(FileName, copy) || QFile::rename(FileName, copy));
+    if (kept) {
+        FSettingsNotice = what + QStringLiteral("\nIts contents have been kept in %1.\n"
+                                                "Tolvane uses the settings it could read, the defaults for the rest, "
+                                                "and writes the file anew when it ends.")
+                                     .arg(copy);
+    } else {
+        // Without a copy the file is not overwritten: it may still be put
+        // right by hand.
+        FSettingsUnsaved = true;
+        FSettingsNotice = what + QStringLiteral("\nNo copy of it could be made, so it is left as it is: "
+                                                "the settings of this run will not be saved.");
+    }
+}
+
+// Applies the five values and the history; throws, changing nothing, when
+// a value is missing or unusable.
+bool Tzevform::ApplyStoredSettings(const QSettings &s)
+{
     // All five values are read before any is used: a file that fails half
     // way leaves the window as it was, and no value from it reaches the port.
     const QString portName = ReadString(s, QStringLiteral("port"));
     int baudrate = ReadInteger(s, QStringLiteral("speed"));
     int portNumber = ReadInteger(s, QStringLiteral("pnum"));
     QString modelName = ReadString(s, QStringLiteral("mod"));
-    const int adr = ReadInteger(s, QStringLiteral("adr"));
+    // Without an address the model's default address is taken, as a model
+    // change puts it into the field.
+    const bool hasAdr = s.contains(QStringLiteral("adr"));
+    int adr = hasAdr ? ReadInteger(s, QStringLiteral("adr")) : 0;
 
     // Values the window cannot use fall back to the first-start defaults
     // instead of reaching the port or the model table.
@@ -99,6 +192,8 @@ bool Tzevform::LoadSettings()
     if (std::none_of(std::begin(ModelNames), std::end(ModelNames),
                      [&modelName](const char *m) { return modelName == QLatin1String(m); }))
         modelName = QStringLiteral("IC-756Pro");
+    if (!hasAdr)
+        adr = ModelDefaultId(modelName).toInt(nullptr, 16);
 
     // The port's name always agrees with the port that is opened.
     FPortName = portName == QStringLiteral("COM%1").arg(portNumber) ? portName
@@ -112,7 +207,7 @@ bool Tzevform::LoadSettings()
     for (int i = 0; i < StoredHistoryEntries; ++i) {
         const QVariant v = s.value(HistoryName(i));
         const QString text = v.typeId() == QMetaType::QString ? TrimmedBlanks(v.toString()) : QString();
-        if (!text.isEmpty())
+        if (!text.isEmpty() && RoundTrips(text))
             AddToHistory(text);
     }
     return true;
@@ -120,30 +215,41 @@ bool Tzevform::LoadSettings()
 
 void Tzevform::SaveSettings()
 {
+    if (FSettingsUnsaved)
+        return;
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, Organisation, Application);
     s.setValue(QStringLiteral("port"), FPortName);
     s.setValue(QStringLiteral("speed"), FBaudrate);
     s.setValue(QStringLiteral("pnum"), FPortNumber);
     s.setValue(QStringLiteral("mod"), FModelName);
     // The address is saved from the field, so what the user typed (or a
-    // model change put there) is what the next start shows. A text that is
-    // not hexadecimal stops here: the four values above are still saved.
-    const QString adrText = edadr->Text();
-    if (!IsHexNumber(adrText)) {
-        CheckWritten(s);
-        throw SettingsError(QStringLiteral("'%1' is not a valid hexadecimal CI-V address").arg(adrText));
-    }
-    s.setValue(QStringLiteral("adr"), adrText.toInt(nullptr, 16));
+    // model change put there) is what the next start shows. A text that
+    // names no address leaves the address the field last named, or the
+    // model's own; every value is written in any case, so that the next
+    // start finds a whole file.
+    int adr = CivAddressOf(edadr->Text());
+    if (adr < 0)
+        adr = FLastValidAddress >= 0 ? FLastValidAddress : ModelDefaultId(FModelName).toInt(nullptr, 16);
+    s.setValue(QStringLiteral("adr"), adr);
+    QStringList written{QStringLiteral("port"), QStringLiteral("speed"), QStringLiteral("pnum"),
+                        QStringLiteral("mod"), QStringLiteral("adr")};
     const int n = qMin(cb1->count(), StoredHistoryEntries);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         s.setValue(HistoryName(i), cb1->itemText(i));
-    CheckWritten(s);
+        written << HistoryName(i);
+    }
+    CheckWritten(s, written);
 }
 
 void Tzevform::WriteEmptyStoredHistory()
 {
+    if (FSettingsUnsaved)
+        return;
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, Organisation, Application);
-    for (int i = 0; i < StoredHistoryEntries; ++i)
+    QStringList written;
+    for (int i = 0; i < StoredHistoryEntries; ++i) {
         s.setValue(HistoryName(i), QString());
-    CheckWritten(s);
+        written << HistoryName(i);
+    }
+    CheckWritten(s, written);
 }

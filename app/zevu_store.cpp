@@ -30,6 +30,28 @@ QString PreparedText(const QString &FieldText)
     return text;
 }
 
+// The first character of a text that the rig cannot take, or -1. Keyer
+// memories hold printable ASCII; anything else either arrives as another
+// character or, as FD and FE, ends or restarts the frame on the line.
+int FirstUnsendable(const QString &Text)
+{
+    for (int i = 0; i < Text.size(); ++i) {
+        const char16_t c = Text.at(i).unicode();
+        if (c < 0x20 || c > 0x7E)
+            return i;
+    }
+    return -1;
+}
+
+// How a character is named in a message: itself where it can be read,
+// its code point where it is a control or formatting character.
+QString CharacterName(QChar c)
+{
+    if (c.isPrint() && !c.isSpace())
+        return QStringLiteral("'%1'").arg(c);
+    return QStringLiteral("U+%1").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
 // Marks a store as running for as long as it is in scope.
 struct StoreScope {
     bool &Busy;
@@ -97,9 +119,23 @@ void Tzevform::ReportStoreEnd(TStoreAnswer Answer, const QString &ErrorText)
     }
 }
 
+// False, with the reason in panel 1, when memory Number holds a character
+// the rig cannot take; nothing is sent then and the field keeps its text.
+bool Tzevform::CheckSendable(int Number)
+{
+    const QString text = PreparedText(MessageField(Number)->currentText());
+    const int at = FirstUnsendable(text);
+    if (at < 0)
+        return true;
+    SetPanelText(1, QStringLiteral("Error writing M%1: cannot send %2").arg(Number).arg(CharacterName(text.at(at))));
+    return false;
+}
+
 TStoreAnswer Tzevform::StoreMemory(int Number)
 {
     const QString errorText = QStringLiteral("Error writing M%1").arg(Number);
+    if (!CheckSendable(Number))
+        return TStoreAnswer::Ng;
     QString text = PreparedText(MessageField(Number)->currentText());
     AddToHistory(text);
     if (FMaxMessageLength <= 0) {
@@ -126,7 +162,7 @@ TStoreAnswer Tzevform::StoreMemory(int Number)
 
 void Tzevform::btStore1Click(int Tag)
 {
-    if (Tag < 1 || Tag > 4 || FStoreBusy)
+    if (Tag < 1 || Tag > 4 || FStoreBusy || !StoresAllowed())
         return;
     {
         StoreScope scope(FStoreBusy);
@@ -136,10 +172,15 @@ void Tzevform::btStore1Click(int Tag)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-void Tzevform::btStoreAllClick()
+bool Tzevform::btStoreAllClick()
 {
-    if (FStoreBusy)
-        return;
+    if (FStoreBusy || !StoresAllowed())
+        return false;
+    // All four texts are checked before anything is sent: the rig gets the
+    // whole set or nothing of it.
+    for (int n = 1; n <= 4; ++n)
+        if (!CheckSendable(n))
+            return false;
     [this] {
         StoreScope scope(FStoreBusy);
         SetPanelText(0, QStringLiteral("Storing data..."));
@@ -179,6 +220,7 @@ void Tzevform::btStoreAllClick()
     }();
     if (FQuitRequested)
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    return true;
 }
 
 void Tzevform::btStoreExitClick()
@@ -187,9 +229,10 @@ void Tzevform::btStoreExitClick()
         return;
     // Only a read that reached "Ready" has put the rig's contents into every
     // field; during a read, or after the rig stopped answering, exit without
-    // writing anything.
-    if (FDataRead && FCycleState == csIdle)
-        btStoreAllClick();
+    // writing anything. A text the rig cannot take keeps the window open, so
+    // that what the operator typed is not lost.
+    if (StoresAllowed() && !btStoreAllClick())
+        return;
     DisableEditing();
     Serial1->SetActive(false);
     FPortOpen = false;

@@ -2,6 +2,7 @@
 #include "zevu.h"
 
 #include "Serial4.h"
+#include "addressedit.h"
 #include "application.h"
 #include "civt_support.h"
 #include "civtext.h"
@@ -13,6 +14,7 @@ constexpr std::uint8_t ControllerAddress = 0xE0;
 constexpr std::uint8_t FirstReservedAddress = 0xF0;
 constexpr std::uint8_t CmdOk = 0xFB;
 constexpr std::uint8_t CmdNg = 0xFA;
+constexpr std::uint8_t CmdReadId = 0x19;
 
 bool IsKnownCommand(std::uint8_t b)
 {
@@ -104,6 +106,19 @@ void Tzevform::ReceiveByte(std::uint8_t b)
     }
 }
 
+// On a shared line the receiver sees every device's frames. Only what is
+// addressed to us counts, and of that only what the rig at the address in the
+// field says; ID replies count from any device, since the ID query asks all
+// of them.
+bool Tzevform::IsReplyForUs(const CivFrame &Frame) const
+{
+    if (Frame.ToAdr != ControllerAddress)
+        return false;
+    if (Frame.Cmd == CmdReadId)
+        return true;
+    return Frame.FromAdr == CivAddressOf(edadr->Text());
+}
+
 void Tzevform::ProcessReplies()
 {
     while (FReplyQueue) {
@@ -111,6 +126,8 @@ void Tzevform::ProcessReplies()
         // when this pass ends, also when a handler throws.
         std::unique_ptr<CivFrame> frame = std::move(FReplyQueue);
         FReplyQueue = std::move(frame->Next);
+        if (!IsReplyForUs(*frame))
+            continue;
         switch (frame->Cmd) {
         case 0x14:
             HandleKeySpeedReply(*frame);
@@ -143,7 +160,10 @@ void Tzevform::HandleKeySpeedReply(const CivFrame &Frame)
 
 void Tzevform::HandleIdReply(const CivFrame &Frame)
 {
-    FRigIdList += QStringLiteral("%1 ").arg(Frame.Data[1], 2, 16, QLatin1Char('0')).toUpper();
+    // Each ID once: a device that keeps answering cannot grow the list.
+    const QString entry = QStringLiteral("%1 ").arg(Frame.Data[1], 2, 16, QLatin1Char('0')).toUpper();
+    if (!FRigIdList.contains(entry))
+        FRigIdList += entry;
     Timer1Timer();
 }
 

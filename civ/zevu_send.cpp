@@ -36,6 +36,14 @@ int Tzevform::GetCivAddress() const
 
 int Tzevform::ParseCivAddress(const QString &Text)
 {
+    const int address = CivAddressOf(Text);
+    if (address < 0)
+        throw std::invalid_argument(("'" + Text + "' is not a valid hexadecimal CI-V address").toStdString());
+    return address;
+}
+
+int Tzevform::CivAddressOf(const QString &Text)
+{
     if (Text.isEmpty())
         return 0;
     // Blanks and control characters at the end are dropped; anywhere else
@@ -44,7 +52,7 @@ int Tzevform::ParseCivAddress(const QString &Text)
     while (!digits.isEmpty() && digits.back().unicode() <= 0x20)
         digits.chop(1);
     if (!IsHexNumber(digits))
-        throw std::invalid_argument(("'" + Text + "' is not a valid hexadecimal CI-V address").toStdString());
+        return -1;
     return static_cast<int>(digits.toUInt(nullptr, 16) & 0xFF);
 }
 

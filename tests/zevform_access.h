@@ -34,6 +34,12 @@ struct TzevformAccess {
     static bool &GotNg(Tzevform &f) { return f.FGotNg; }
     static int &StoreTimeoutMs(Tzevform &f) { return f.FStoreTimeoutMs; }
     static bool StoreBusy(Tzevform &f) { return f.FStoreBusy; }
+    // As after a read that reached "Ready": the stores may write.
+    static void MarkReadComplete(Tzevform &f)
+    {
+        f.FCycleState = csIdle;
+        f.FReadComplete = true;
+    }
     // Fuzzing: a writable store flag, the length of the frame being received
     // (-1 for none), and the receiver back at rest with nothing queued.
     static bool &StoreBusyFlag(Tzevform &f) { return f.FStoreBusy; }

@@ -262,7 +262,7 @@ void TestCiv::idQueryIgnoresAddressField()
 {
     OpenOnPeer();
     Tzevform &f = *form_;
-    f.edadr->SetText(QStringLiteral("ZZ"));  // not even hexadecimal
+    f.edadr->SetText(QStringLiteral("64"));  // the query asks every device, not this one
     A::CycleState(f) = csConnect;
     f.Timer1Timer();
     QCOMPARE(peer_->read(), Hex("FE FE 00 E0 19 00 FD"));
@@ -351,6 +351,7 @@ void TestCiv::storeAllFramesPerModel()
     f.rgtrig->SetItemIndex(2);      // "3"
     f.seSerNr->setValue(1234);
     f.cb1->setEditText(QStringLiteral("cq test"));
+    A::MarkReadComplete(f);
     f.btStoreAllClick();
 
     const int length = A::MaxMessageLength(f);
@@ -392,13 +393,13 @@ void TestCiv::receiver_data()
         << none << false << false << 3 << "CQ TEST" << -1 << -1 << -1 << -1 << 1;
     row("memory blanks both ends", Hex("FE FE E0 5C 1A 02 02") + QByteArray("\x01 TU \x1F", 6) + Hex("FD"))
         << none << false << false << 2 << "TU" << -1 << -1 << -1 << -1 << 1;
-    row("serial two bytes", Hex("FE FE E0 64 1A 05 49 12 34 FD"))
+    row("serial two bytes", Hex("FE FE E0 5C 1A 05 49 12 34 FD"))
         << none << false << false << 0 << none << -1 << -1 << -1 << 1234 << 1;
-    row("serial one byte", Hex("FE FE E0 66 1A 05 53 07 FD"))
+    row("serial one byte", Hex("FE FE E0 5C 1A 05 53 07 FD"))
         << none << false << false << 0 << none << -1 << -1 << -1 << 7 << 1;
-    row("style", Hex("FE FE E0 64 1A 05 47 03 FD")) << none << false << false << 0 << none << -1 << 3 << -1 << -1 << 1;
-    row("trigger", Hex("FE FE E0 66 1A 05 52 02 FD")) << none << false << false << 0 << none << -1 << -1 << 2 << -1 << 1;
-    row("other item", Hex("FE FE E0 64 1A 05 4C 01 FD")) << none << false << false << 0 << none << -1 << -1 << -1 << -1 << 0;
+    row("style", Hex("FE FE E0 5C 1A 05 47 03 FD")) << none << false << false << 0 << none << -1 << 3 << -1 << -1 << 1;
+    row("trigger", Hex("FE FE E0 5C 1A 05 52 02 FD")) << none << false << false << 0 << none << -1 << -1 << 2 << -1 << 1;
+    row("other item", Hex("FE FE E0 5C 1A 05 4C 01 FD")) << none << false << false << 0 << none << -1 << -1 << -1 << -1 << 0;
     row("key speed", Hex("FE FE E0 5C 14 0C 02 55 FD")) << none << false << false << 0 << none << 255 << -1 << -1 << -1 << 1;
     row("key speed no body", Hex("FE FE E0 5C 14 FD")) << none << false << false << 0 << none << 0 << -1 << -1 << -1 << 1;
     row("id no body", Hex("FE FE E0 5C 19 FD")) << "00 " << false << false << 0 << none << -1 << -1 << -1 << -1 << 1;
@@ -413,7 +414,19 @@ void TestCiv::receiver_data()
     row("six FE then a frame", Hex("FE FE FE FE FE FE FE FE E0 5C FB FD"))
         << none << true << false << 0 << none << -1 << -1 << -1 << -1 << 0;
     row("noise before", Hex("00 12 FD E0 FE FE E0 5C FB FD")) << none << true << false << 0 << none << -1 << -1 << -1 << -1 << 0;
-    row("other controller", Hex("FE FE 5C E1 1A 02 01 FD")) << none << false << false << 1 << "" << -1 << -1 << -1 << -1 << 1;
+    // On a shared line: only replies to us from the rig at the field's
+    // address (5C here) count; ID replies count from any device.
+    row("request of another controller", Hex("FE FE 5C E1 1A 02 01 FD"))
+        << none << false << false << 0 << none << -1 << -1 << -1 << -1 << 0;
+    row("ok to another controller", Hex("FE FE E1 5C FB FD")) << none << false << false << 0 << none << -1 << -1 << -1 << -1 << 0;
+    row("ok from another rig", Hex("FE FE E0 64 FB FD")) << none << false << false << 0 << none << -1 << -1 << -1 << -1 << 0;
+    row("memory from another rig", Hex("FE FE E0 64 1A 02 01 41 FD"))
+        << none << false << false << 0 << none << -1 << -1 << -1 << -1 << 0;
+    row("transceive broadcast", Hex("FE FE 00 5C 14 0C 01 00 FD")) << none << false << false << 0 << none << -1 << -1 << -1 << -1 << 0;
+    row("id from another device", Hex("FE FE E0 64 19 00 64 FD")) << "64 " << false << false << 0 << none << -1 << -1 << -1 << -1 << 1;
+    row("id to another controller", Hex("FE FE E1 64 19 00 64 FD")) << none << false << false << 0 << none << -1 << -1 << -1 << -1 << 0;
+    row("same id twice", Hex("FE FE E0 5C 19 00 5C FD FE FE E0 5C 19 00 5C FD"))
+        << "5C " << false << false << 0 << none << -1 << -1 << -1 << -1 << 2;
     // An unfinished frame swallows the next one as its data.
     row("unfinished frame", Hex("FE FE E0 5C 1A 02 01 41 FE FE E0 5C FB FD"))
         << none << false << false << 1 << QString::fromLatin1("A\xFE\xFE\xE0\\\xFB") << -1 << -1 << -1 << -1 << 1;
@@ -425,6 +438,7 @@ void TestCiv::receiver()
     Tzevform &f = *form_;
     // A cycle that waits for an ID no device has: every step it runs counts
     // down its retries and sends nothing (the port is closed).
+    f.edadr->SetText(QStringLiteral("5C"));
     A::CycleState(f) = csAwaitId;
     A::ModelId(f) = QStringLiteral("XX");
     A::RetriesLeft(f) = 100;
@@ -447,6 +461,7 @@ void TestCiv::receiver()
 void TestCiv::longFrames()
 {
     Tzevform &f = *form_;
+    f.edadr->SetText(QStringLiteral("5C"));
     // 257 body bytes fit: 02, the memory number and 255 characters.
     QByteArray fits = Hex("FE FE E0 5C 1A 02 04") + QByteArray(255, 'X') + Hex("FD");
     for (char b : fits)
@@ -471,6 +486,7 @@ void TestCiv::splitAtEveryByte()
 {
     OpenOnPeer();
     Tzevform &f = *form_;
+    f.edadr->SetText(QStringLiteral("5C"));
     const QByteArray reply = Hex("FE FE E0 5C 1A 02 03") + "CQ TEST" + Hex("FD");
     for (int cut = 1; cut < reply.size(); ++cut) {
         A::ReceivedMemoryNumber(f) = 0;

@@ -316,8 +316,12 @@ void TestRigControl::freshReadDuringRead()
     QTRY_COMPARE(f.PanelText(0), QStringLiteral("Reading M2 ..."));
     f.edadr->SetText(QStringLiteral("5D"));  // a new address: read afresh
     QCOMPARE(A::CycleState(f), std::uint8_t(csConnect));
-    // The next step is the reply to M2, which now starts over.
-    QTRY_COMPARE(f.PanelText(0), QStringLiteral("Connecting..."));
+    // The late reply to M2 comes from 5C, no longer the rig's address, and
+    // moves nothing; the next tick starts over.
+    QTest::qWait(300);
+    QCOMPARE(A::CycleState(f), std::uint8_t(csConnect));
+    f.Timer1Timer();
+    QCOMPARE(f.PanelText(0), QStringLiteral("Connecting..."));
     QVERIFY(A::RigIdList(f).isEmpty() || A::RigIdList(f) == QStringLiteral("5C "));
     QTRY_VERIFY(Bodies(*sim_).count("19 00") == 2);
 }
@@ -344,6 +348,7 @@ void TestRigControl::replyWhileIdleOnlyStores()
 {
     form_ = new Tzevform;
     Tzevform &f = *form_;
+    f.edadr->SetText(QStringLiteral("5C"));
     A::CycleState(f) = csIdle;
     Feed(f, Hex("FE FE E0 5C 14 0C 00 30 FD"));
     QCOMPARE(A::KeySpeedValue(f), 30);

@@ -9,6 +9,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -57,6 +60,13 @@ void Activated(Tzevform &Form)
     QApplication::sendEvent(&Form, &e);
 }
 
+// The five settings values are all there and a fresh load takes them.
+void VerifyWhole(const QSettings &S)
+{
+    for (const char *name : {"port", "speed", "pnum", "mod", "adr"})
+        QVERIFY2(S.contains(QLatin1String(name)), name);
+}
+
 bool IsRed(QLabel *Label)
 {
     return Label->styleSheet().contains(QStringLiteral("red"));
@@ -93,11 +103,19 @@ private slots:
     void loadFailureStopsActivation();
     void failedLoadIsNotOverwritten();
     void unusableValuesFallBack();
+    void addressNotHexAtExit_data();
     void addressNotHexAtExit();
+    void incompleteFileLoads_data();
+    void incompleteFileLoads();
+    void damagedFileIsKept_data();
+    void damagedFileIsKept();
+    void settingsFileThroughLink();
     void historySavedFirstTen();
 
 private:
     Tzevform *NewForm();
+    QString SettingsFile() const { return settingsDir_.filePath(QStringLiteral("Marvek-soft/icom-civ.conf")); }
+    void WriteSettingsFile(const QByteArray &Contents);
     QTemporaryDir settingsDir_;
     std::unique_ptr<rigsim::RigSim> sim_;
     Tzevform *form_ = nullptr;
@@ -396,6 +414,7 @@ void TestWindow::history()
     f.cb3->setEditText(QStringLiteral("qrz test  "));
     f.edadr->SetText(QStringLiteral("5C"));
     A::StoreTimeoutMs(f) = 10;
+    A::MarkReadComplete(f);
     f.btStore1Click(3);
     QCOMPARE(Items(f.cb4).last(), QStringLiteral("QRZ TEST"));
     QCOMPARE(f.cb3->currentText(), QStringLiteral("qrz test  "));
@@ -560,23 +579,172 @@ void TestWindow::unusableValuesFallBack()
     QCOMPARE(A::ModelName(f), QStringLiteral("IC-756Pro"));
 }
 
+void TestWindow::WriteSettingsFile(const QByteArray &Contents)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
+    QFile file(SettingsFile());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(Contents), Contents.size());
+    // QSettings reads a file again only when its size or time changed.
+    static qint64 stamp = 1'500'000'000;
+    QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(++stamp, Qt::UTC), QFileDevice::FileModificationTime));
+}
+
+// An address field that names no address at exit: every value is still
+// written, the address being the one the field last named, and the next
+// start loads the file without a word.
+void TestWindow::addressNotHexAtExit_data()
+{
+    QTest::addColumn<bool>("firstRun");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("savedAddress");
+    QTest::newRow("after a model change") << false << "ZZ" << 0x66;
+    QTest::newRow("first run") << true << "G5" << 0x5C;
+    QTest::newRow("blank first") << true << " 5" << 0x5C;
+    QTest::newRow("digit and blank") << false << "5 " << 0x05;
+}
+
 void TestWindow::addressNotHexAtExit()
 {
-    Store(Complete());
-    Store({{"km0", "OLD"}});
+    QFETCH(bool, firstRun);
+    QFETCH(QString, typed);
+    QFETCH(int, savedAddress);
+    if (!firstRun) {
+        Store(Complete());
+        Store({{"km0", "OLD"}});
+    }
     Tzevform &f = *NewForm();
     f.FormActivate();
-    f.IC746Pro1Click();
+    if (!firstRun)
+        f.IC746Pro1Click();
     f.AddToHistory(QStringLiteral("NEW"));
-    f.edadr->SetText(QStringLiteral("ZZ"));
+    f.edadr->SetText(typed);
     delete form_;
     form_ = nullptr;
-    QCOMPARE(modal_->texts.size(), 1);
-    QVERIFY2(modal_->texts.first().contains("'ZZ'"), qPrintable(modal_->texts.first()));
+    QVERIFY2(modal_->texts.isEmpty(), qPrintable(modal_->texts.join(" | ")));
     QSettings s = Stored();
-    QCOMPARE(s.value("mod").toString(), QStringLiteral("IC-746Pro"));
-    QCOMPARE(s.value("adr").toInt(), 0x64);      // not written
-    QCOMPARE(s.value("km0").toString(), QStringLiteral("OLD"));
+    VerifyWhole(s);
+    QCOMPARE(s.value("adr").toInt(), savedAddress);
+    QCOMPARE(s.value(firstRun ? "km0" : "km1").toString(), QStringLiteral("NEW"));
+
+    Tzevform &g = *NewForm();
+    Activated(g);
+    QVERIFY(A::Activated(g));
+    QCOMPARE(g.edadr->Text(), QStringLiteral("%1").arg(savedAddress, 2, 16, QLatin1Char('0')).toUpper());
+    QVERIFY2(modal_->texts.isEmpty(), qPrintable(modal_->texts.join(" | ")));
+}
+
+// Files that lack values the program writes itself load without an error,
+// and the next save completes them.
+void TestWindow::incompleteFileLoads_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("no address") << QByteArray("[General]\nport=COM2\nspeed=4800\npnum=2\nmod=IC-746Pro\nkm0=CQ\n")
+                                << "66" << "COM2: 4800";
+    QByteArray cleared("[General]\n");
+    for (int i = 0; i < 10; ++i)
+        cleared += "km" + QByteArray::number(i) + "=\n";
+    QTest::newRow("only a cleared history") << cleared << "5C" << "COM1: 9600";
+    QTest::newRow("only the device map") << QByteArray("[devices]\nCOM7=/dev/null\n") << "5C" << "COM1: 9600";
+}
+
+void TestWindow::incompleteFileLoads()
+{
+    QFETCH(QByteArray, contents);
+    WriteSettingsFile(contents);
+    Tzevform &f = *NewForm();
+    Activated(f);
+    QVERIFY2(modal_->texts.isEmpty(), qPrintable(modal_->texts.join(" | ")));
+    QVERIFY(A::Activated(f));
+    QTEST(f.edadr->Text(), "address");
+    QTEST(f.comlabel->text(), "label");
+    delete form_;
+    form_ = nullptr;
+    VerifyWhole(Stored());
+}
+
+// A settings file QSettings cannot parse: the user is told which file and
+// where its contents went, the contents are kept before anything is
+// written, and the save at exit succeeds and says nothing.
+void TestWindow::damagedFileIsKept_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("label");  // what the window uses from it
+    QTest::newRow("unfinished section")
+        << QByteArray("[General]\nport=COM2\nspeed=4800\npnum=2\nmod=IC-746Pro\nadr=102\nkm0=KEEP\n[broken")
+        << "COM2: 4800";
+    QByteArray junk;
+    quint32 x = 12345;
+    for (int i = 0; i < 300; ++i) {
+        x = x * 1103515245u + 12345u;
+        junk += char(x >> 16);
+    }
+    QTest::newRow("binary junk") << junk << "COM1: 9600";
+}
+
+void TestWindow::damagedFileIsKept()
+{
+    QFETCH(QByteArray, contents);
+    WriteSettingsFile(contents);
+    const QString copy = SettingsFile() + QStringLiteral(".damaged");
+    QFile::remove(copy);
+    QFile::remove(copy + QStringLiteral(".2"));
+
+    Tzevform &f = *NewForm();
+    Activated(f);
+    QVERIFY(A::Activated(f));
+    QTEST(f.comlabel->text(), "label");
+    QCOMPARE(modal_->texts.size(), 1);
+    QVERIFY2(modal_->texts.first().contains(SettingsFile() + QStringLiteral(" is damaged")), qPrintable(modal_->texts.first()));
+    QVERIFY2(modal_->texts.first().contains(copy), qPrintable(modal_->texts.first()));
+    QFile kept(copy);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), contents);
+    delete form_;
+    form_ = nullptr;
+    QCOMPARE(modal_->texts.size(), 1);  // no report of a failed save
+    QSettings s = Stored();
+    VerifyWhole(s);
+    QCOMPARE(s.status(), QSettings::NoError);
+
+    // Damaged once more: a second copy, and the first one stays as it was.
+    WriteSettingsFile("[General]\n[broken again");
+    Tzevform &g = *NewForm();
+    Activated(g);
+    QCOMPARE(modal_->texts.size(), 2);
+    QVERIFY2(modal_->texts.last().contains(copy + QStringLiteral(".2")), qPrintable(modal_->texts.last()));
+    QVERIFY(kept.seek(0));
+    QCOMPARE(kept.readAll(), contents);
+}
+
+// A settings file that is a link to a file elsewhere is read and written
+// through the link, and stays a link.
+void TestWindow::settingsFileThroughLink()
+{
+    QTemporaryDir elsewhere;
+    QVERIFY(elsewhere.isValid());
+    const QString target = elsewhere.filePath(QStringLiteral("tolvane.conf"));
+    QFile file(target);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("[General]\nport=COM2\nspeed=4800\npnum=2\nmod=IC-746Pro\nadr=102\n");
+    file.close();
+    QFile::remove(SettingsFile());
+    QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
+    QVERIFY(QFile::link(target, SettingsFile()));
+
+    Tzevform &f = *NewForm();
+    Activated(f);
+    QVERIFY(modal_->texts.isEmpty());
+    QCOMPARE(f.comlabel->text(), QStringLiteral("COM2: 4800"));
+    f.N96001->trigger();
+    delete form_;
+    form_ = nullptr;
+    QVERIFY(QFileInfo(SettingsFile()).isSymLink());
+    QCOMPARE(QSettings(target, QSettings::IniFormat).value("speed").toInt(), 9600);
+    QVERIFY(modal_->texts.isEmpty());
+    QFile::remove(SettingsFile());
 }
 
 void TestWindow::historySavedFirstTen()
