@@ -43,6 +43,13 @@ struct TzevformAccess {
     // Fuzzing: a writable store flag, the length of the frame being received
     // (-1 for none), and the receiver back at rest with nothing queued.
     static bool &StoreBusyFlag(Tzevform &f) { return f.FStoreBusy; }
+    static bool &ReadComplete(Tzevform &f) { return f.FReadComplete; }
+    static bool &BadAddressReported(Tzevform &f) { return f.FBadAddressReported; }
+    static int &LastValidAddress(Tzevform &f) { return f.FLastValidAddress; }
+    // What a load found wrong with the settings file (shown at activation),
+    // and whether the file is to be left alone at exit.
+    static QString &SettingsNotice(Tzevform &f) { return f.FSettingsNotice; }
+    static bool &SettingsUnsaved(Tzevform &f) { return f.FSettingsUnsaved; }
     static int FrameLength(Tzevform &f) { return f.FFrameInProgress ? f.FFrameInProgress->Len : -1; }
     static void ResetReceiver(Tzevform &f)
     {
