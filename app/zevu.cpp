@@ -476,7 +476,9 @@ void Tzevform::FormActivate()
     Serial1->SetBaudrate(FBaudrate);
     comlabel->setStyleSheet(QStringLiteral("color: black"));
     // The read starts only once the port is open: while the port's own
-    // dialogs are up no step may run against a port that is not there.
+    // dialogs are up no step may run against a port that is not there
+    // (putting the loaded address into the field has asked for one).
+    FCycleState = csOff;
     Serial1->SetActive(true);
     FPortOpen = Serial1->Active();
     if (FPortOpen) {

@@ -41,7 +41,7 @@ enum TCycleState : std::uint8_t {
 };
 
 // How a store's wait for the rig's answer ended.
-enum class TStoreAnswer { Ok, Ng, NoAnswer, PortClosed, Quitting };
+enum class TStoreAnswer { Ok, Ng, NoAnswer, NotRead, PortClosed, Quitting };
 
 class Tzevform : public QMainWindow {
     Q_OBJECT
@@ -101,7 +101,9 @@ public:
     void ApplyModel(const QString &ModelName);
 
     // CI-V frames.
-    void SendCommand(std::uint8_t Address, const QByteArray &Body);
+    // True when the whole frame went to the line; false when the port is
+    // closed or the far end took nothing within the write time.
+    bool SendCommand(std::uint8_t Address, const QByteArray &Body);
     int GetCivAddress() const;
     // The address that a field text names; throws std::invalid_argument,
     // quoting the text, when it is not a hexadecimal number.
@@ -185,6 +187,7 @@ private:
     void LengthChanged(int Number);
     bool ReadCycleSends() const;
     TStoreAnswer WaitForAnswer();
+    TStoreAnswer SendAndWait(std::uint8_t Address, const QByteArray &Body);
     void EndStoreWait();  // an answer is in: a waiting store goes on at once
     TStoreAnswer StoreMemory(int Number);
     bool CheckSendable(int Number);

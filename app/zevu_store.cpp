@@ -113,6 +113,9 @@ void Tzevform::ReportStoreEnd(TStoreAnswer Answer, const QString &ErrorText)
     case TStoreAnswer::NoAnswer:
         SetPanelText(1, ErrorText + QStringLiteral(": no answer from the rig"));
         break;
+    case TStoreAnswer::NotRead:
+        SetPanelText(1, ErrorText + QStringLiteral(": the rig does not read"));
+        break;
     case TStoreAnswer::PortClosed:
         SetPanelText(1, ErrorText + QStringLiteral(": the port is closed"));
         break;
@@ -149,15 +152,20 @@ TStoreAnswer Tzevform::StoreMemory(int Number)
     QByteArray body("\x1A\x02", 2);
     body.append(static_cast<char>(Number));
     body.append(text.toLatin1());
-    const auto address = static_cast<std::uint8_t>(GetCivAddress());
-    if (!Serial1->Active()) {
-        ReportStoreEnd(TStoreAnswer::PortClosed, errorText);
-        return TStoreAnswer::PortClosed;
-    }
-    SendCommand(address, body);
-    const TStoreAnswer answer = WaitForAnswer();
+    const TStoreAnswer answer = SendAndWait(static_cast<std::uint8_t>(GetCivAddress()), body);
     ReportStoreEnd(answer, errorText);
     return answer;
+}
+
+TStoreAnswer Tzevform::SendAndWait(std::uint8_t Address, const QByteArray &Body)
+{
+    if (!Serial1->Active())
+        return TStoreAnswer::PortClosed;
+    // A frame the far end did not take within the write time (it reads
+    // nothing: the line is stuck) can have no answer.
+    if (!SendCommand(Address, Body) && Serial1->Active())
+        return TStoreAnswer::NotRead;
+    return WaitForAnswer();
 }
 
 void Tzevform::btStore1Click(int Tag)
@@ -198,12 +206,7 @@ bool Tzevform::btStoreAllClick()
         auto write = [this, address](QByteArray Body, const QString &ErrorText) {
             if (FQuitRequested)
                 return;
-            if (!Serial1->Active()) {
-                ReportStoreEnd(TStoreAnswer::PortClosed, ErrorText);
-                return;
-            }
-            SendCommand(address, Body);
-            ReportStoreEnd(WaitForAnswer(), ErrorText);
+            ReportStoreEnd(SendAndWait(address, Body), ErrorText);
         };
         if (FHasKeySpeed)
             write(QByteArray("\x14\x0C", 2) + IntToBcd(qBound(0, seSpeed->value(), 255)),

@@ -12,10 +12,10 @@ constexpr char EndOfMessage = '\xFD';
 constexpr char ControllerAddress = '\xE0';
 }  // namespace
 
-void Tzevform::SendCommand(std::uint8_t Address, const QByteArray &Body)
+bool Tzevform::SendCommand(std::uint8_t Address, const QByteArray &Body)
 {
     if (!Serial1->Active())
-        return;
+        return false;
     FGotOk = false;
     FGotNg = false;
     QByteArray frame;
@@ -27,6 +27,7 @@ void Tzevform::SendCommand(std::uint8_t Address, const QByteArray &Body)
     frame.append(Body);
     frame.append(EndOfMessage);
     Serial1->WriteString(frame);
+    return Serial1->BytesTransferred() == static_cast<std::uint32_t>(frame.size());
 }
 
 int Tzevform::GetCivAddress() const

@@ -256,6 +256,7 @@ void TSerial::SetMessageAppendCount(std::uint16_t Value) { FMessageAppendCount =
 eNotifyErr TSerial::NotifyErrors() const { return FNotifyErrors; }
 void TSerial::SetNotifyErrors(eNotifyErr Value) { FNotifyErrors = Value; }
 std::int32_t TSerial::ErrorCode() const { return FErrorCode; }
+std::uint32_t TSerial::BytesTransferred() const { return FBytesTransferred; }
 bool TSerial::WaitOnTxFull() const { return FWaitOnTxFull; }
 void TSerial::SetWaitOnTxFull(bool Value) { FWaitOnTxFull = Value; }
 std::uint32_t TSerial::Timeout() const { return FTimeout; }
@@ -451,6 +452,7 @@ void TSerial::ShowError(std::int32_t Code, const QString &Text)
 
 void TSerial::WriteString(const QByteArray &S)
 {
+    FBytesTransferred = 0;
     if (!FActive) {
         ReportError(-1);
         return;

@@ -77,6 +77,9 @@ public:
     eNotifyErr NotifyErrors() const;
     void SetNotifyErrors(eNotifyErr Value);
     std::int32_t ErrorCode() const;
+    // Bytes the last WriteString handed to the device (0 when it wrote
+    // nothing, fewer than asked when its time ran out).
+    std::uint32_t BytesTransferred() const;
     bool WaitOnTxFull() const;
     void SetWaitOnTxFull(bool Value);
     std::uint32_t Timeout() const;

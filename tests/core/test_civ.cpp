@@ -18,7 +18,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 using A = TzevformAccess;
 
@@ -66,6 +69,8 @@ private slots:
     void receiver_data();
     void receiver();
     void longFrames();
+    void storeWaitsForTheRigItself();
+    void storeToARigThatDoesNotRead();
     void splitAtEveryByte();
 
 private:
@@ -478,6 +483,51 @@ void TestCiv::longFrames()
     QVERIFY(A::GotOk(f));
     QCOMPARE(A::RxState(f), std::uint8_t(rsIdle));
     QVERIFY(!A::FrameInProgress(f));
+}
+
+// On a shared line an OK to another controller, or from another rig, does
+// not end a store's wait; only the rig's own answer to us does.
+void TestCiv::storeWaitsForTheRigItself()
+{
+    OpenOnPeer();
+    Tzevform &f = *form_;
+    A::ModelName(f) = QStringLiteral("IC-756Pro");
+    f.ApplyModel(A::ModelName(f));
+    A::MarkReadComplete(f);
+    A::StoreTimeoutMs(f) = 300;
+    QTimer::singleShot(30, &f, [this] { peer_->write(Hex("FE FE E1 5C FB FD FE FE E0 64 FB FD")); });
+    f.btStore1Click(1);
+    QCOMPARE(f.PanelText(1), QStringLiteral("Error writing M1: no answer from the rig"));
+
+    QTimer::singleShot(30, &f, [this] { peer_->write(Hex("FE FE E0 5C FB FD")); });
+    f.btStore1Click(1);
+    QCOMPARE(f.PanelText(1), QString());
+}
+
+// A far end that reads nothing: once the line's buffer is full the frame
+// cannot go out, and the store says so instead of waiting for an answer.
+void TestCiv::storeToARigThatDoesNotRead()
+{
+    OpenOnPeer();
+    Tzevform &f = *form_;
+    A::ModelName(f) = QStringLiteral("IC-756Pro");
+    f.ApplyModel(A::ModelName(f));
+    A::MarkReadComplete(f);
+    f.Serial1->SetTimeout(100);
+    // Fill what the pseudo-terminal buffers towards the far end.
+    const int filler = ::open(QFile::encodeName(peer_->path()).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    QVERIFY(filler >= 0);
+    const QByteArray block(4096, 'x');
+    for (int size : {4096, 256, 16, 1}) {
+        while (::write(filler, block.constData(), size) > 0) {
+        }
+        QCOMPARE(errno, EAGAIN);
+    }
+    ::close(filler);
+    f.btStore1Click(1);
+    QCOMPARE(f.PanelText(1), QStringLiteral("Error writing M1: the rig does not read"));
+    QVERIFY(f.Serial1->Active());
+    QVERIFY(modal_.texts.isEmpty());
 }
 
 // The same reply arriving in two pieces, cut at every place, through the
