@@ -514,14 +514,20 @@ void TestCiv::storeToARigThatDoesNotRead()
     f.ApplyModel(A::ModelName(f));
     A::MarkReadComplete(f);
     f.Serial1->SetTimeout(100);
-    // Fill what the pseudo-terminal buffers towards the far end.
+    // Fill what the pseudo-terminal buffers towards the far end. The kernel
+    // moves bytes on to the far end's input in the background, which makes
+    // room again; it is full once a pass after a pause finds no room.
     const int filler = ::open(QFile::encodeName(peer_->path()).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
     QVERIFY(filler >= 0);
     const QByteArray block(4096, 'x');
-    for (int size : {4096, 256, 16, 1}) {
-        while (::write(filler, block.constData(), size) > 0) {
+    for (bool room = true; room;) {
+        room = false;
+        for (int size : {4096, 256, 16, 1}) {
+            while (::write(filler, block.constData(), size) > 0)
+                room = true;
+            QCOMPARE(errno, EAGAIN);
         }
-        QCOMPARE(errno, EAGAIN);
+        QTest::qWait(50);
     }
     ::close(filler);
     f.btStore1Click(1);
