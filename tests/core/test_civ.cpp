@@ -75,6 +75,8 @@ private slots:
 
 private:
     void OpenOnPeer();
+    // An IC-756Pro at 5C on the peer, as after a read that reached "Ready".
+    Tzevform &StoreReadyOnPeer();
     QTemporaryDir settingsDir_;
     Tzevform *form_ = nullptr;
     PtyPeer *peer_ = nullptr;
@@ -109,6 +111,16 @@ void TestCiv::OpenOnPeer()
     form_->Serial1->SetPort(2);
     form_->Serial1->SetActive(true);
     QVERIFY(form_->Serial1->Active());
+}
+
+Tzevform &TestCiv::StoreReadyOnPeer()
+{
+    OpenOnPeer();
+    Tzevform &f = *form_;
+    A::ModelName(f) = QStringLiteral("IC-756Pro");
+    f.ApplyModel(A::ModelName(f));
+    A::MarkReadComplete(f);
+    return f;
 }
 
 void TestCiv::bcdTable_data()
@@ -489,11 +501,7 @@ void TestCiv::longFrames()
 // not end a store's wait; only the rig's own answer to us does.
 void TestCiv::storeWaitsForTheRigItself()
 {
-    OpenOnPeer();
-    Tzevform &f = *form_;
-    A::ModelName(f) = QStringLiteral("IC-756Pro");
-    f.ApplyModel(A::ModelName(f));
-    A::MarkReadComplete(f);
+    Tzevform &f = StoreReadyOnPeer();
     A::StoreTimeoutMs(f) = 300;
     QTimer::singleShot(30, &f, [this] { peer_->write(Hex("FE FE E1 5C FB FD FE FE E0 64 FB FD")); });
     f.btStore1Click(1);
@@ -508,11 +516,7 @@ void TestCiv::storeWaitsForTheRigItself()
 // cannot go out, and the store says so instead of waiting for an answer.
 void TestCiv::storeToARigThatDoesNotRead()
 {
-    OpenOnPeer();
-    Tzevform &f = *form_;
-    A::ModelName(f) = QStringLiteral("IC-756Pro");
-    f.ApplyModel(A::ModelName(f));
-    A::MarkReadComplete(f);
+    Tzevform &f = StoreReadyOnPeer();
     f.Serial1->SetTimeout(100);
     // Fill what the pseudo-terminal buffers towards the far end. The kernel
     // moves bytes on to the far end's input in the background, which makes
