@@ -12,7 +12,8 @@
 //           bits 5-7  retries left when the bytes start (0 to 7)
 // The step starts as the step before it leaves it (the value it waits for
 // cleared). The address field holds the model's address throughout, so a
-// read-cycle step can always address the rig.
+// read-cycle step can always address the rig; only replies from that address
+// to E0 reach the read cycle, and ID replies to E0 from any address.
 //
 // A run that would use up the retry budget opens the modal "Rig is not
 // responding" box, which would stop the fuzzer; the budget is kept at one
@@ -21,7 +22,9 @@
 // Beyond the sanitizers, after every byte: the receiver's state and its
 // frame agree, nothing is left queued, the cycle is at a known step, a
 // memory being read is M1 to M4; after every end-of-message byte also each
-// message field's length counter shows the length of the text in the field.
+// message field's length counter shows the length of the text in the field,
+// and the list of IDs heard holds each ID once, so it stays within 256
+// entries however many devices answer and however often.
 #include "fuzz_window.h"
 
 #include <cstddef>
@@ -52,6 +55,26 @@ void StartAt(Tzevform &f, std::uint8_t State, int MemoryNumber, int Retries)
     A::CycleState(f) = State;
 }
 
+// The list of IDs heard: entries of two upper-case hex digits and a blank,
+// no ID twice.
+void CheckIdList(Tzevform &f)
+{
+    const QString &list = A::RigIdList(f);
+    Check(list.size() <= 256 * 3 && list.size() % 3 == 0, "ID list within 256 entries of three characters");
+    const auto digit = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u >= '0' && u <= '9' ? u - '0' : u >= 'A' && u <= 'F' ? u - 'A' + 10 : -1;
+    };
+    bool seen[256] = {};
+    for (qsizetype i = 0; i < list.size(); i += 3) {
+        const int high = digit(list[i]);
+        const int low = digit(list[i + 1]);
+        Check(high >= 0 && low >= 0 && list[i + 2] == QLatin1Char(' '), "ID list entry is two hex digits and a blank");
+        Check(!seen[high * 16 + low], "each ID once in the ID list");
+        seen[high * 16 + low] = true;
+    }
+}
+
 void CheckAfterByte(Tzevform &f, std::uint8_t b)
 {
     const std::uint8_t rx = A::RxState(f);
@@ -70,6 +93,7 @@ void CheckAfterByte(Tzevform &f, std::uint8_t b)
     for (int i = 0; i < 4; ++i)
         Check(counters[i]->text() == QString::number(fields[i]->currentText().size()),
               "length counter matches the text in its field");
+    CheckIdList(f);
 }
 }  // namespace
 

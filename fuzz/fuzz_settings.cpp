@@ -1,15 +1,22 @@
 // Fuzz target: the settings loader, with any contents of the settings file.
 //
 // Each input is written as the whole settings file and loaded into the
-// window. A missing or unusable value ends the load with std::runtime_error
-// (the window shows its text); that is the loader's answer, not a fault.
-// Any other exception, a crash, a sanitizer report or a hang is a fault.
+// window. A missing or unusable value in a sound file ends the load with
+// std::runtime_error (the window shows its text); that is the loader's
+// answer, not a fault. Any other exception, a crash, a sanitizer report or a
+// hang is a fault.
+//
+// A file QSettings reports as damaged never stops the load: the loader keeps
+// a byte-for-byte copy next to it, leaves a notice for the window, and loads
+// what it can (or reports no settings). A sound file leaves neither. Whether
+// a file is damaged is found out here on a second file with the same bytes.
 //
 // A load that succeeds must leave values the window can use: port 1 to 8
 // named COM1 to COM8, a baud rate of the menu, a known rig, a valid address
-// in the field, and a history of at most ten distinct, trimmed, non-empty
-// entries, the same in all four fields. Saving that state and loading the
-// saved file must give the same state again.
+// in the field (the model's own when the file has none), and a history of at
+// most ten distinct, trimmed, non-empty entries that UTF-8 can carry, the
+// same in all four fields. Saving that state and loading the saved file must
+// give the same state again, from a sound file.
 //
 // QSettings keeps each file's parsed contents and reads the file again only
 // when its size or modification time differ, so every file written here gets
@@ -18,6 +25,10 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
 
 #include <cstddef>
 #include <cstdint>
@@ -28,28 +39,97 @@ namespace {
 using fuzz::A;
 using fuzz::Check;
 
+const char *const SettingNames[] = {"port", "speed", "pnum", "mod", "adr"};
+
+QString SettingsFolder()
+{
+    return fuzz::SettingsDir().path() + QStringLiteral("/Marvek-soft");
+}
+
 QString SettingsFile()
 {
-    return fuzz::SettingsDir().path() + QStringLiteral("/Marvek-soft/icom-civ.conf");
+    return SettingsFolder() + QStringLiteral("/icom-civ.conf");
+}
+
+// The name the loader gives its copy of a damaged file when no earlier copy
+// is there; the copies are removed after each input.
+QString FirstDamagedCopy()
+{
+    return SettingsFile() + QStringLiteral(".damaged");
+}
+
+QStringList DamagedCopies()
+{
+    return QDir(SettingsFolder()).entryList({QStringLiteral("icom-civ.conf.damaged*")}, QDir::Files | QDir::System);
+}
+
+// Without this the loader would run out of free names after a hundred
+// damaged inputs and from then on refuse every save.
+void RemoveDamagedCopies()
+{
+    for (const QString &name : DamagedCopies())
+        Check(QFile::remove(SettingsFolder() + QLatin1Char('/') + name), "copy of a damaged file removed");
+}
+
+// A file of the same bytes outside the settings folder, parsed on its own
+// to learn whether QSettings finds it damaged.
+QString ProbeFile()
+{
+    return fuzz::SettingsDir().path() + QStringLiteral("/probe.conf");
 }
 
 // Gives the file a modification time no earlier write had.
-void Touch()
+void Touch(const QString &Name = SettingsFile())
 {
     static qint64 seconds = 1'000'000'000;
-    QFile file(SettingsFile());
+    QFile file(Name);
     Check(file.open(QIODevice::ReadWrite), "settings file opens for its time stamp");
     Check(file.setFileTime(QDateTime::fromSecsSinceEpoch(++seconds, Qt::UTC), QFileDevice::FileModificationTime),
           "settings file time stamp set");
 }
 
-void WriteFile(const QByteArray &Contents)
+void WriteFile(const QByteArray &Contents, const QString &Name = SettingsFile())
 {
-    QFile file(SettingsFile());
+    QFile file(Name);
     Check(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "settings file opens for writing");
     Check(file.write(Contents) == Contents.size(), "settings file written");
     file.close();
-    Touch();
+    Touch(Name);
+}
+
+QByteArray ReadFile(const QString &Name)
+{
+    QFile file(Name);
+    Check(file.open(QIODevice::ReadOnly), "file opens for reading");
+    return file.readAll();
+}
+
+// What QSettings makes of a file with these bytes, found on a file of its own
+// so that the loader's parse of the settings file is not touched.
+struct Probe {
+    bool Damaged;
+    QStringList TopKeys;
+};
+
+Probe ProbeSettings(const QByteArray &Contents)
+{
+    WriteFile(Contents, ProbeFile());
+    QSettings s(ProbeFile(), QSettings::IniFormat);
+    // Sections are parsed when first asked for; the status tells only then.
+    s.allKeys();
+    return {s.status() != QSettings::NoError, s.childKeys()};
+}
+
+// The address each rig answers on when none is configured.
+int DefaultAddress(const QString &Model)
+{
+    if (Model == QLatin1String("IC-746"))
+        return 0x56;
+    if (Model == QLatin1String("IC-746Pro"))
+        return 0x66;
+    if (Model == QLatin1String("IC-756Pro"))
+        return 0x5C;
+    return 0x64;  // IC-756Pro2
 }
 
 struct Loaded {
@@ -118,16 +198,36 @@ void CheckUsable(Tzevform &f)
     for (const QString &entry : history) {
         Check(!entry.isEmpty(), "history entry not empty");
         Check(entry.front().unicode() > 0x20 && entry.back().unicode() > 0x20, "history entry trimmed");
+        // The file is saved as UTF-8: a lone half of a surrogate pair would
+        // come back as U+FFFD.
+        Check(QString::fromUtf8(entry.toUtf8()) == entry, "history entry survives UTF-8");
     }
     for (const QComboBox *cb : {f.cb2, f.cb3, f.cb4})
         Check(Items(cb) == history, "all fields offer the same history");
+}
+
+// A damaged file leaves a notice naming a copy of its exact bytes, and the
+// next save may replace it; a sound file leaves no notice and no copy.
+void CheckDamageHandled(Tzevform &f, bool Damaged, const QByteArray &Contents)
+{
+    const QStringList copies = DamagedCopies();
+    if (!Damaged) {
+        Check(A::SettingsNotice(f).isEmpty() && copies.isEmpty() && !A::SettingsUnsaved(f),
+              "a sound file leaves no notice and no copy");
+        return;
+    }
+    Check(copies == QStringList{QFileInfo(FirstDamagedCopy()).fileName()}, "a damaged file leaves one copy");
+    Check(ReadFile(FirstDamagedCopy()) == Contents, "the copy holds the damaged file's bytes");
+    Check(ReadFile(SettingsFile()) == Contents, "the damaged file itself stays as it was");
+    Check(A::SettingsNotice(f).contains(FirstDamagedCopy()), "the notice names the copy");
+    Check(!A::SettingsUnsaved(f), "a damaged file that was copied may be saved over");
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     Tzevform &f = fuzz::Window();
-    Check(QDir().mkpath(fuzz::SettingsDir().path() + QStringLiteral("/Marvek-soft")), "settings folder");
+    Check(QDir().mkpath(SettingsFolder()), "settings folder");
 
     // Every input must really be read: two files of the same size written
     // one after the other must load as different settings.
@@ -146,21 +246,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     Tzevform &f = fuzz::Window();
     fuzz::Reset(f);
     const Loaded before = State(f);
-    WriteFile(QByteArray(reinterpret_cast<const char *>(Data), static_cast<int>(Size)));
+    const QByteArray contents(reinterpret_cast<const char *>(Data), static_cast<int>(Size));
+    const Probe probe = ProbeSettings(contents);
+    WriteFile(contents);
 
     bool loaded = false;
-    if (!Load(f, loaded))
+    const bool finished = Load(f, loaded);
+    CheckDamageHandled(f, probe.Damaged, contents);
+    RemoveDamagedCopies();
+    // A file without any of the five values (a cleared history, say) holds
+    // no settings: the defaults apply, and no error is shown.
+    if (!probe.Damaged && std::none_of(std::begin(SettingNames), std::end(SettingNames), [&probe](const char *n) {
+            return probe.TopKeys.contains(QLatin1String(n));
+        }))
+        Check(finished && !loaded, "a file without any of the five values holds no settings");
+    if (!finished) {
+        Check(!probe.Damaged, "a damaged file never stops the load");
         return 0;
+    }
     if (!loaded) {
         Check(State(f) == before, "a file without settings changes nothing");
         return 0;
     }
     CheckUsable(f);
+    if (!probe.TopKeys.contains(QLatin1String("adr")))
+        Check(A::CivAddress(f) == DefaultAddress(A::ModelName(f)), "without an address the model's own is loaded");
 
-    // What was loaded survives a save and a load. The file is removed
-    // first: a rewrite keeps keys the loader does not know, and QSettings
-    // may write such a key back under another name (a key "/km8" read from
-    // the file comes back as "km8").
+    // What was loaded survives a save and a load, also when it came from a
+    // damaged file. The file is removed first: a rewrite keeps keys the
+    // loader does not know, and QSettings may write such a key back under
+    // another name (a key "/km8" read from the file comes back as "km8").
     const Loaded first = State(f);
     Check(QFile::remove(SettingsFile()), "settings file removed");
     f.SaveSettings();
@@ -168,5 +283,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     fuzz::Reset(f);
     Check(Load(f, loaded) && loaded, "saved settings load");
     Check(State(f) == first, "saved settings load as they were saved");
+    Check(A::SettingsNotice(f).isEmpty() && DamagedCopies().isEmpty(), "saved settings are sound");
     return 0;
 }

@@ -82,9 +82,15 @@ inline Tzevform &Window()
 // The rig control state and the fields back to how a new window has them.
 inline void Reset(Tzevform &f)
 {
+    // The field first: a change of its text asks for a read (and records the
+    // address it names), which the state below then takes back.
+    f.edadr->SetText(QStringLiteral("5C"));
+    A::LastValidAddress(f) = 0x5C;
     A::ResetReceiver(f);
     A::StoreBusyFlag(f) = false;
     A::CycleState(f) = csOff;
+    A::ReadComplete(f) = false;
+    A::BadAddressReported(f) = false;
     A::RetriesLeft(f) = 0;
     A::RigIdList(f).clear();
     A::ReceivedMemoryNumber(f) = 0;
@@ -116,7 +122,10 @@ inline void Reset(Tzevform &f)
     f.seSerNr->setValue(1);
     f.rgtrig->SetItemIndex(1);
     f.rgNumStyle->SetItemIndex(0);
-    f.edadr->SetText(QStringLiteral("5C"));
+    // A load of a damaged settings file leaves a notice for the activation
+    // and, when it could not keep a copy, stops every later save.
+    A::SettingsNotice(f).clear();
+    A::SettingsUnsaved(f) = false;
 }
 
 }  // namespace fuzz

@@ -102,6 +102,25 @@ def receiver_seeds():
                                   + frame(0x5C, [0x19, 0x00, 0x5C], to=0xF0))
     seeds["other-controller"] = header("ic756pro", "awaitid") + id_reply(0x5C).replace(b"\xE0", b"\xE1", 1)
     seeds["preamble-runs"] = header("ic756pro", "connect") + b"\xFE" * 7 + id_reply(0x5C)[2:] + b"\xFE\xFD\xFE"
+    # Another rig on the line answers every request first (its own address
+    # as source, and the reading rig's address as a target), then the rig
+    # the field names: only the second set of replies may be taken.
+    other = full_read("ic746")
+    seeds["read-ic756pro-other-rig-first"] = (
+        header("ic756pro", "connect") + other + other.replace(b"\xE0\x56", b"\x5C\x56")
+        + full_read("ic756pro"))
+    seeds["store-ok-from-other-rig"] = (header("ic756pro", "idle", store_busy=True)
+                                        + frame(0x64, [0xFB]) + frame(0x5C, [0xFB], to=0xE1)
+                                        + frame(0x5C, [0xFA]))
+    # Every device on the line answers the ID query, each ID more than once
+    # and from several sources: the list of IDs heard keeps each ID once.
+    # All 256 IDs need more than the length fuzzing allows; the corpus runs
+    # take the whole input.
+    sources = [a for a in range(0xF0) if a != 0xE0]
+    many = b"".join(frame(sources[(i * 7) % len(sources)], [0x19, 0x00, i % 256]) for i in range(600))
+    seeds["id-replies-many-sources"] = header("ic756pro", "awaitid") + many
+    seeds["id-replies-short"] = (header("ic746pro", "off")
+                                 + b"".join(frame(a, [0x19, 0x00, 0xFF - a]) for a in range(0x40, 0x7C)))
     return seeds
 
 
@@ -136,6 +155,19 @@ def settings_seeds():
     s["empty"] = b""
     s["no-section"] = b"port=COM1\nspeed=9600\npnum=1\nmod=IC-746\nadr=86\n"
     s["broken-lines"] = b"[General\n=\n==\nport\n[\n]\nspeed=9600\\\npnum=1\n\x00\xff\xfe"
+    # Escapes that give a lone half of a UTF-16 surrogate pair (the escape
+    # takes every hex digit that follows and keeps the last four, so a blank
+    # or non-hex letter must end it). UTF-8 cannot carry such a half: the entry is skipped at load, not
+    # saved as U+FFFD. A whole pair and an escape running into more hex
+    # digits (\xdc00b is U+C00B) are ordinary text.
+    s["history-lone-surrogates"] = SETTINGS_OK + (
+        b"km3=a\\xdc00 b\nkm4=\\xd800\nkm5=x\\xdc00\\xd800y\n"
+        b"km6=\\xd83d\\xde00 pair\nkm7=a\\xdc00b\nkm8=z\\xdfffz\n")
+    # Damaged files (a section header without its bracket): the values
+    # before the damage are whole, or they are not.
+    s["damaged-usable"] = SETTINGS_OK + b"[Broken\nkm3=after\n"
+    s["damaged-first-line"] = b"[Broken\n" + SETTINGS_OK
+    s["damaged-missing-speed"] = b"[General]\nport=COM2\npnum=2\n[Other\nspeed=4800\n"
     s["utf8-and-latin1"] = ("[General]\nport=COM1\nspeed=9600\npnum=1\nmod=IC-746\nadr=86\n"
                             "km0=\u00e4\u00f6\u00fc \u20ac\n").encode() + b"km1=\xe4\xf6\n"
     return s
