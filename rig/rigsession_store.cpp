@@ -1,0 +1,210 @@
+// The store operations of RigSession: one write after the other, each
+// waiting for the rig's OK or NG, the store timer, or the port closing.
+// Nothing waits in a nested event loop: each answer moves the store on.
+#include "rigsession.h"
+
+#include "bcd.h"
+#include "civcommands.h"
+#include "civtext.h"
+#include "riglink.h"
+
+#include <QtGlobal>
+
+namespace {
+QByteArray twoBytes(std::uint8_t a, std::uint8_t b)
+{
+    QByteArray body;
+    body.append(static_cast<char>(a));
+    body.append(static_cast<char>(b));
+    return body;
+}
+}  // namespace
+
+QString RigSession::preparedText(const QString &text)
+{
+    QString prepared = TrimmedBlanks(text);
+    for (QChar &c : prepared)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return prepared;
+}
+
+QString RigSession::unsendableReport(int number, const QString &text)
+{
+    // Keyer memories hold printable ASCII; anything else would arrive as
+    // another character or, as FD and FE, end or restart the frame.
+    const QString prepared = preparedText(text);
+    for (QChar c : prepared) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u <= 0x7E)
+            continue;
+        const QString name = c.isPrint() && !c.isSpace()
+                                 ? QStringLiteral("'%1'").arg(c)
+                                 : QStringLiteral("U+%1").arg(QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        return QStringLiteral("Error writing M%1: cannot send %2").arg(number).arg(name);
+    }
+    return QString();
+}
+
+QByteArray RigSession::memoryWriteBody(int number, const QString &text) const
+{
+    const QString padded = (text + QString(m_memoryLength, QLatin1Char(' '))).left(m_memoryLength);
+    QByteArray body = twoBytes(civ::command::Settings, civ::subcommand::KeyerMemory);
+    body.append(static_cast<char>(number));
+    body.append(padded.toLatin1());
+    return body;
+}
+
+bool RigSession::storeMemory(int number, const QString &text)
+{
+    if (number < 1 || number > 4 || m_storing || !storesAllowed())
+        return false;
+    const QString report = unsendableReport(number, text);
+    if (!report.isEmpty()) {
+        emit writeError(report);
+        return false;
+    }
+    const QString prepared = preparedText(text);
+    emit memoryStoring(number, prepared);
+    const QString errorText = QStringLiteral("Error writing M%1").arg(number);
+    if (m_memoryLength <= 0) {
+        emit writeError(errorText + QStringLiteral(": unknown rig model"));
+        return false;
+    }
+    startStore({{memoryWriteBody(number, prepared), errorText}}, false);
+    return true;
+}
+
+bool RigSession::storeAll(const QStringList &memories, const Settings &settings)
+{
+    if (m_storing || !storesAllowed())
+        return false;
+    // The rig gets the whole set or nothing of it.
+    for (int n = 1; n <= 4; ++n) {
+        const QString report = unsendableReport(n, memories.value(n - 1));
+        if (!report.isEmpty()) {
+            emit writeError(report);
+            return false;
+        }
+    }
+    std::deque<Write> writes;
+    for (int n = 1; n <= 4; ++n)
+        writes.push_back({memoryWriteBody(n, preparedText(memories.value(n - 1))),
+                          QStringLiteral("Error writing M%1").arg(n)});
+    if (m_hasKeySpeed)
+        writes.push_back({twoBytes(civ::command::Level, civ::subcommand::KeySpeed) +
+                              civ::intToBcd(qBound(0, settings.keySpeed, 255)),
+                          QStringLiteral("Error writing key speed")});
+    if (m_hasSerialSettings) {
+        writes.push_back({itemBody(m_items[0]) + char(settings.numberStyle), QStringLiteral("Error writing number style")});
+        writes.push_back({itemBody(m_items[1]) + char(settings.trigger),
+                          QStringLiteral("Error writing count up trigger mem")});
+        writes.push_back({itemBody(m_items[2]) + civ::intToBcd(qBound(0, settings.serialNumber, 9999)),
+                          QStringLiteral("Error writing serial number")});
+    }
+    emit progress(QStringLiteral("Storing data..."));
+    emit storeAllStarted();
+    if (m_memoryLength <= 0) {
+        // Without a memory length the memory writes would be read requests.
+        for (int n = 0; n < 4; ++n) {
+            emit memoryStoring(n + 1, preparedText(memories.value(n)));
+            emit writeError(writes.front().errorText + QStringLiteral(": unknown rig model"));
+            writes.pop_front();
+        }
+    }
+    startStore(std::move(writes), true);
+    return true;
+}
+
+void RigSession::startStore(std::deque<Write> writes, bool all)
+{
+    ++m_storeGeneration;
+    m_storing = true;
+    m_storeAll = all;
+    m_writes = std::move(writes);
+    sendNextWrite();
+}
+
+void RigSession::sendNextWrite()
+{
+    if (m_writes.empty()) {
+        m_storing = false;
+        if (m_storeAll) {
+            emit progress(QStringLiteral("Ready"));
+            emit ready();
+        }
+        emit storeFinished(true);
+        return;
+    }
+    m_current = m_writes.front();
+    m_writes.pop_front();
+    const bool memory = m_current.body.startsWith(twoBytes(civ::command::Settings, civ::subcommand::KeyerMemory));
+    if (memory) {
+        // Each memory store starts with a clean error panel; the settings
+        // writes do not clear it.
+        if (m_storeAll)
+            emit memoryStoring(m_current.body.at(2), preparedText(QString::fromLatin1(m_current.body.mid(3))));
+        emit writeError(QString());
+    }
+    if (!m_link->isOpen()) {
+        endWrite(WriteResult::PortClosed);
+        return;
+    }
+    const int address = civ::addressFromText(m_addressText);
+    m_waiting = true;
+    // A frame the far end did not take within the write time (it reads
+    // nothing: the line is stuck) can have no answer.
+    if (!m_link->send(civ::encodeFrame(std::uint8_t(address), m_current.body)) && m_waiting) {
+        endWrite(m_link->isOpen() ? WriteResult::NotRead : WriteResult::PortClosed);
+        return;
+    }
+    if (m_waiting)
+        m_storeDeadline.start(m_storeTimeoutMs);
+}
+
+void RigSession::endWrite(WriteResult result)
+{
+    m_waiting = false;
+    m_storeDeadline.stop();
+    if (!m_storing)
+        return;
+    switch (result) {
+    case WriteResult::Ok:
+    case WriteResult::Cancelled:
+        break;
+    case WriteResult::Ng:
+        emit writeError(m_current.errorText);
+        break;
+    case WriteResult::NoAnswer:
+        emit writeError(m_current.errorText + QStringLiteral(": no answer from the rig"));
+        break;
+    case WriteResult::NotRead:
+        emit writeError(m_current.errorText + QStringLiteral(": the rig does not read"));
+        break;
+    case WriteResult::PortClosed:
+        emit writeError(m_current.errorText + QStringLiteral(": the port is closed"));
+        break;
+    }
+    // The next write goes out from the event loop, not from inside the
+    // receiver or the port's call that ended this one; a store cancelled or
+    // replaced meanwhile is not continued.
+    const int generation = m_storeGeneration;
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (m_storing && !m_waiting && generation == m_storeGeneration)
+                sendNextWrite();
+        },
+        Qt::QueuedConnection);
+}
+
+void RigSession::cancelStore()
+{
+    if (!m_storing)
+        return;
+    m_writes.clear();
+    m_waiting = false;
+    m_storeDeadline.stop();
+    m_storing = false;
+    emit storeFinished(false);
+}

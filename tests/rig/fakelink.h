@@ -1,0 +1,91 @@
+// A link without a line: it records the frames a session sends and hands
+// back whatever the test (or its small rig) answers, from the event loop,
+// as bytes from a port arrive.
+#pragma once
+
+#include "riglink.h"
+
+#include <QByteArrayList>
+#include <QTimer>
+
+#include <functional>
+
+class FakeLink : public RigLink {
+    Q_OBJECT
+
+public:
+    bool open = true;
+    // When set, false from send: the far end took nothing.
+    bool stuck = false;
+    // Frames sent, as they went out.
+    QByteArrayList sent;
+    // The reply to a frame (bytes, possibly several frames), or nothing.
+    std::function<QByteArray(const QByteArray &frame)> answer;
+
+    bool isOpen() const override { return open; }
+    bool send(const QByteArray &frame) override
+    {
+        if (!open || stuck)
+            return false;
+        sent << frame;
+        if (answer) {
+            const QByteArray reply = answer(frame);
+            if (!reply.isEmpty())
+                QTimer::singleShot(0, this, [this, reply] { emit bytesReceived(reply); });
+        }
+        return true;
+    }
+
+    // Bytes from the line now, as a port's receive event delivers them.
+    void deliver(const QByteArray &bytes) { emit bytesReceived(bytes); }
+    void loseLine()
+    {
+        open = false;
+        emit lost();
+    }
+};
+
+// A rig behind the fake link: answers the ID query, memory, key speed and
+// item reads, and OK to every write, from the address it is given.
+struct FakeRig {
+    std::uint8_t address = 0x5C;
+    std::uint8_t id = 0x5C;
+    QByteArrayList memories{"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?"};
+    QByteArray keySpeed = QByteArray::fromHex("0028");
+    QByteArray items = QByteArray::fromHex("030212");  // style, trigger, serial (one BCD byte: 12)
+    // Requests whose body starts with one of these get NG, or no answer.
+    QByteArrayList ng, silent;
+    QByteArrayList written;  // bodies of the writes answered OK
+
+    QByteArray reply(const QByteArray &body) const
+    {
+        return QByteArray::fromHex("FEFEE0") + char(address) + body + char(0xFD);
+    }
+
+    QByteArray operator()(const QByteArray &frame)
+    {
+        const auto to = std::uint8_t(frame.at(2));
+        const QByteArray body = frame.mid(4, frame.size() - 5);
+        if (to != address && to != 0x00)
+            return {};
+        for (const QByteArray &p : silent)
+            if (body.startsWith(p))
+                return {};
+        for (const QByteArray &p : ng)
+            if (body.startsWith(p))
+                return reply(QByteArray(1, char(0xFA)));
+        if (body == QByteArray::fromHex("1900"))
+            return reply(body + char(id));
+        if (body.startsWith(QByteArray::fromHex("1A02")) && body.size() == 3)
+            return reply(body + memories.value(body.at(2) - 1));
+        if (body == QByteArray::fromHex("140C"))
+            return reply(body + keySpeed);
+        if (body.startsWith(QByteArray::fromHex("1A05")) && body.size() == 3) {
+            // Style, trigger, serial number: 47 48 49 on one model, 51 52 53 on the other.
+            const int setting = QByteArray::fromHex("474849515253").indexOf(body.at(2)) % 3;
+            return reply(body + (setting == 2 ? items.mid(2) : items.mid(setting, 1)));
+        }
+        written << body;
+        return reply(QByteArray(1, char(0xFB)));
+    }
+};
