@@ -6,7 +6,7 @@
 #include "addressedit.h"
 #include "application.h"
 #include "radiogroup.h"
-#include "rled_component.h"
+#include "roundled.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -136,9 +136,9 @@ void Tzevform::BuildControls()
     connect(edadr, &TAddressEdit::Changed, this, [this] { edAdrChange(); });
     Label5 = MakeLabel(client, QStringLiteral("CI-V A&dress"), 200, 0, 62, 13);
     Label5->setBuddy(edadr);
-    comled = new TRoundLed(client);
+    comled = new RoundLed(client);
     comled->setGeometry(264, 0, 10, 10);
-    comled->SetOnOff(true);
+    comled->setLit(true);
     Label6 = MakeLabel(client, QStringLiteral("Len"), 392, 8, 18, 13);
 
     QLabel **labels[] = {&Label1, &Label2, &Label3, &Label4};
@@ -485,7 +485,7 @@ void Tzevform::FormActivate()
         FCycleState = csConnect;
     } else {
         RunOpenFailurePath();
-        comled->SetLedColor(clRed);
+        comled->setColor(RoundLed::Red);
     }
 
     ApplyModel(FModelName);
@@ -524,7 +524,7 @@ void Tzevform::PortLost()
     // again instead of sending into a closed port.
     FPortOpen = false;
     comlabel->setStyleSheet(QStringLiteral("color: red"));
-    comled->SetLedColor(clRed);
+    comled->setColor(RoundLed::Red);
     FCycleState = csOff;
     FDataRead = false;
     FReadComplete = false;
@@ -543,7 +543,7 @@ void Tzevform::ReopenPort()
     Serial1->SetPort(static_cast<sPorts>(FPortNumber));
     Serial1->SetBaudrate(FBaudrate);
     comlabel->setStyleSheet(QStringLiteral("color: black"));
-    comled->SetLedColor(clRed);
+    comled->setColor(RoundLed::Red);
     Serial1->SetActive(true);
     FPortOpen = Serial1->Active();
     if (FPortOpen)
@@ -570,7 +570,7 @@ void Tzevform::SetModel(const QString &ModelName)
 {
     FModelName = ModelName;
     ApplyModel(FModelName);
-    comled->SetLedColor(clRed);
+    comled->setColor(RoundLed::Red);
     FCycleState = csConnect;
 }
 

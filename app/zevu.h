@@ -24,7 +24,7 @@ class QSpinBox;
 class QTimer;
 class TAddressEdit;
 class TRadioGroup;
-class TRoundLed;
+class RoundLed;
 class TSerial;
 
 // The states of the read cycle.
@@ -56,7 +56,7 @@ public:
     QLabel *modlabel;
     TAddressEdit *edadr;
     QLabel *Label5;
-    TRoundLed *comled;
+    RoundLed *comled;
     QLabel *Label6;
     QLabel *Label1, *Label2, *Label3, *Label4;
     QComboBox *cb1, *cb2, *cb3, *cb4;

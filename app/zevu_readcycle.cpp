@@ -7,7 +7,7 @@
 #include "radiogroup.h"
 #include "Serial4.h"
 #include "civtext.h"
-#include "rled_component.h"
+#include "roundled.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -65,7 +65,7 @@ void Tzevform::Timer1Timer()
         else if (FReceivedMemoryNumber >= 1 && FReceivedMemoryNumber <= 4)
             ShowMemoryText(FReceivedMemoryNumber, FReceivedMemoryText);
         if (FReceivedMemoryNumber > 0) {
-            comled->SetLedColor(clLime);
+            comled->setColor(RoundLed::Lime);
             FDataRead = true;
             ++FMemoryNumber;
             if (FMemoryNumber >= 5) {
@@ -168,7 +168,7 @@ bool Tzevform::CheckAddressForCycle()
     FCycleState = csIdle;
     FReadComplete = false;
     FDataRead = false;
-    comled->SetLedColor(clRed);
+    comled->setColor(RoundLed::Red);
     SetPanelText(0, QStringLiteral("Invalid CI-V address"));
     if (!FBadAddressReported) {
         FBadAddressReported = true;
@@ -206,5 +206,5 @@ void Tzevform::RigNotResponding()
                     QMessageBox::Ok | QMessageBox::Cancel, this);
     box.exec();
     FDataRead = false;
-    comled->SetLedColor(clRed);
+    comled->setColor(RoundLed::Red);
 }

@@ -7,7 +7,7 @@
 #include "modal.h"
 #include "radiogroup.h"
 #include "rigfixture.h"
-#include "rled_component.h"
+#include "roundled.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,7 +147,7 @@ void TestFaults::lineDropsDuringRead()
     QCOMPARE(modal_->texts.size(), 1);
     QCOMPARE(A::CycleState(f), std::uint8_t(csOff));
     QVERIFY(f.comlabel->styleSheet().contains(QStringLiteral("red")));
-    QCOMPARE(f.comled->LedColor(), clRed);
+    QCOMPARE(f.comled->color(), RoundLed::Red);
     QCOMPARE(f.PanelText(0), QStringLiteral("Port closed"));
     QCOMPARE(f.cb1->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
     QCOMPARE(f.cb4->currentText(), QStringLiteral("typed, not stored"));
@@ -450,7 +450,7 @@ void TestFaults::invalidAddressStopsTheRead()
              qPrintable(modal_->texts.first()));
     QCOMPARE(f.PanelText(0), QStringLiteral("Invalid CI-V address"));
     QCOMPARE(A::CycleState(f), std::uint8_t(csIdle));
-    QCOMPARE(f.comled->LedColor(), clRed);
+    QCOMPARE(f.comled->color(), RoundLed::Red);
     QVERIFY(!f.cb1->isEnabled());
     QVERIFY(!f.Storeall1->isEnabled());
     QCOMPARE(sim_->receivedFrames().size(), sent);

@@ -6,7 +6,7 @@
 #include "modal.h"
 #include "radiogroup.h"
 #include "rigfixture.h"
-#include "rled_component.h"
+#include "roundled.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -184,7 +184,7 @@ void TestRigControl::fullRead()
     QVERIFY(f.cb1->isEnabled() && f.btStore1->isEnabled() && f.btStoreAll->isEnabled());
     QCOMPARE(f.btStoreExit->text(), QStringLiteral("Store all && E&xit"));
     QCOMPARE(f.gbSerNr->isVisible(), !items.isEmpty());
-    QCOMPARE(f.comled->LedColor(), clLime);
+    QCOMPARE(f.comled->color(), RoundLed::Lime);
     QVERIFY(A::DataRead(f));
     QCOMPARE(A::CycleState(f), std::uint8_t(csIdle));
 }
@@ -208,7 +208,7 @@ void TestRigControl::noRig()
     QCOMPARE(modal_->buttons.value(0), QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(f.PanelText(0), QStringLiteral("Rig not responding"));
     QCOMPARE(A::CycleState(f), std::uint8_t(csIdle));
-    QCOMPARE(f.comled->LedColor(), clRed);
+    QCOMPARE(f.comled->color(), RoundLed::Red);
     QVERIFY(!f.cb1->isEnabled());
     QVERIFY(!A::DataRead(f));
     f.Timer1Timer();  // nothing retries by itself

@@ -5,7 +5,7 @@
 #include "modal.h"
 #include "radiogroup.h"
 #include "rigfixture.h"
-#include "rled_component.h"
+#include "roundled.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -247,7 +247,7 @@ void TestWindow::portThatCannotOpen()
     QVERIFY(!f.Serial1->Active());
     QVERIFY(IsRed(f.comlabel));
     QCOMPARE(f.comlabel->text(), QStringLiteral("COM5: 9600"));
-    QCOMPARE(f.comled->LedColor(), clRed);
+    QCOMPARE(f.comled->color(), RoundLed::Red);
     QCOMPARE(A::CycleState(f), std::uint8_t(csOff));
     QVERIFY(!f.cb1->isEnabled());
 
@@ -269,13 +269,13 @@ void TestWindow::reopenRules()
     f.FormActivate();
     f.Timer1Timer();
     QTRY_COMPARE(f.PanelText(0), QStringLiteral("Ready"));
-    f.comled->SetLedColor(clLime);
+    f.comled->setColor(RoundLed::Lime);
 
     // The same rate again: closed and opened again, a fresh read.
     f.N96001->trigger();
     QVERIFY(f.Serial1->Active());
     QCOMPARE(A::CycleState(f), std::uint8_t(csConnect));
-    QCOMPARE(f.comled->LedColor(), clRed);
+    QCOMPARE(f.comled->color(), RoundLed::Red);
 
     // A rate change keeps the port; a port change keeps the rate.
     f.N192001->trigger();

@@ -1,4 +1,4 @@
-// Tests of TRoundLed: what it paints, pixel by pixel, and when it repaints.
+// Tests of RoundLed: what it paints, pixel by pixel, and when it repaints.
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "rled_component.h"
+#include "roundled.h"
 
 namespace {
 
@@ -28,12 +28,12 @@ protected:
 
 struct LampOnParent {
     Surface parent;
-    TRoundLed *lamp;
+    RoundLed *lamp;
 
     LampOnParent()
     {
         parent.resize(40, 40);
-        lamp = new TRoundLed(&parent);
+        lamp = new RoundLed(&parent);
         lamp->move(7, 5);
     }
 
@@ -70,24 +70,25 @@ QString at(int x, int y, QRgb c)
 
 } // namespace
 
-class TestRoundLed : public QObject {
+class tst_RoundLed : public QObject {
     Q_OBJECT
 
 private slots:
     void defaults();
+    void properties();
     void paintsLamp_data();
     void paintsLamp();
     void repaintsOnlyOnChange();
 };
 
-void TestRoundLed::defaults()
+void tst_RoundLed::defaults()
 {
-    QCOMPARE(clRed, QColor(255, 0, 0));
-    QCOMPARE(clLime, QColor(0, 255, 0));
+    QCOMPARE(RoundLed::Red, QColor(255, 0, 0));
+    QCOMPARE(RoundLed::Lime, QColor(0, 255, 0));
 
-    TRoundLed lamp;
-    QCOMPARE(lamp.LedColor(), clRed);
-    QCOMPARE(lamp.OnOff(), false);
+    RoundLed lamp;
+    QCOMPARE(lamp.color(), RoundLed::Red);
+    QCOMPARE(lamp.isLit(), false);
     QCOMPARE(lamp.size(), QSize(10, 10));
 
     // The size can be changed after construction (the highlight depends on it).
@@ -95,7 +96,26 @@ void TestRoundLed::defaults()
     QCOMPARE(lamp.size(), QSize(14, 9));
 }
 
-void TestRoundLed::paintsLamp_data()
+// The two Q_PROPERTYs read and write the same state as the methods, so
+// designer files and QObject::setProperty callers reach the lamp.
+void tst_RoundLed::properties()
+{
+    RoundLed lamp;
+    QCOMPARE(lamp.property("lit"), QVariant(false));
+    QCOMPARE(lamp.property("color").value<QColor>(), RoundLed::Red);
+
+    QVERIFY(lamp.setProperty("lit", true));
+    QVERIFY(lamp.setProperty("color", QColor(RoundLed::Lime)));
+    QCOMPARE(lamp.isLit(), true);
+    QCOMPARE(lamp.color(), RoundLed::Lime);
+
+    lamp.setLit(false);
+    lamp.setColor(QColor(1, 2, 3));
+    QCOMPARE(lamp.property("lit"), QVariant(false));
+    QCOMPARE(lamp.property("color").value<QColor>(), QColor(1, 2, 3));
+}
+
+void tst_RoundLed::paintsLamp_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QColor>("color");
@@ -109,16 +129,16 @@ void TestRoundLed::paintsLamp_data()
     const QRect smallSpot(QPoint(3, 3), QPoint(5, 5));
     const QRect largeSpot(QPoint(5, 4), QPoint(8, 7));
 
-    QTest::newRow("10x10 red lit")   << QSize(10, 10) << clRed  << true  << QColor(255, 0, 0) << white  << smallSpot;
-    QTest::newRow("10x10 red dark")  << QSize(10, 10) << clRed  << false << QColor(127, 0, 0) << silver << smallSpot;
-    QTest::newRow("10x10 lime lit")  << QSize(10, 10) << clLime << true  << QColor(0, 255, 0) << white  << smallSpot;
-    QTest::newRow("10x10 lime dark") << QSize(10, 10) << clLime << false << QColor(0, 127, 0) << silver << smallSpot;
-    QTest::newRow("11x11 red lit")   << QSize(11, 11) << clRed  << true  << QColor(255, 0, 0) << white  << largeSpot;
-    QTest::newRow("11x11 lime dark") << QSize(11, 11) << clLime << false << QColor(0, 127, 0) << silver << largeSpot;
+    QTest::newRow("10x10 red lit")   << QSize(10, 10) << RoundLed::Red  << true  << QColor(255, 0, 0) << white  << smallSpot;
+    QTest::newRow("10x10 red dark")  << QSize(10, 10) << RoundLed::Red  << false << QColor(127, 0, 0) << silver << smallSpot;
+    QTest::newRow("10x10 lime lit")  << QSize(10, 10) << RoundLed::Lime << true  << QColor(0, 255, 0) << white  << smallSpot;
+    QTest::newRow("10x10 lime dark") << QSize(10, 10) << RoundLed::Lime << false << QColor(0, 127, 0) << silver << smallSpot;
+    QTest::newRow("11x11 red lit")   << QSize(11, 11) << RoundLed::Red  << true  << QColor(255, 0, 0) << white  << largeSpot;
+    QTest::newRow("11x11 lime dark") << QSize(11, 11) << RoundLed::Lime << false << QColor(0, 127, 0) << silver << largeSpot;
     // The spot follows the width alone; a lamp wider than high is an ellipse.
-    QTest::newRow("12x8 red dark")   << QSize(12, 8)  << clRed  << false << QColor(127, 0, 0) << silver << largeSpot;
-    QTest::newRow("8x12 lime lit")   << QSize(8, 12)  << clLime << true  << QColor(0, 255, 0) << white  << smallSpot;
-    QTest::newRow("10x16 red lit")   << QSize(10, 16) << clRed  << true  << QColor(255, 0, 0) << white  << smallSpot;
+    QTest::newRow("12x8 red dark")   << QSize(12, 8)  << RoundLed::Red  << false << QColor(127, 0, 0) << silver << largeSpot;
+    QTest::newRow("8x12 lime lit")   << QSize(8, 12)  << RoundLed::Lime << true  << QColor(0, 255, 0) << white  << smallSpot;
+    QTest::newRow("10x16 red lit")   << QSize(10, 16) << RoundLed::Red  << true  << QColor(255, 0, 0) << white  << smallSpot;
     // Each channel is halved on its own, rounding down.
     QTest::newRow("16x16 odd channels dark")
         << QSize(16, 16) << QColor(201, 77, 3) << false << QColor(100, 38, 1) << silver << largeSpot;
@@ -132,7 +152,7 @@ void TestRoundLed::paintsLamp_data()
         << QSize(10, 10) << QColor(255, 0, 0, 100) << true << QColor(255, 0, 0) << white << smallSpot;
 }
 
-void TestRoundLed::paintsLamp()
+void tst_RoundLed::paintsLamp()
 {
     QFETCH(QSize, size);
     QFETCH(QColor, color);
@@ -143,8 +163,8 @@ void TestRoundLed::paintsLamp()
 
     LampOnParent f;
     f.lamp->resize(size);
-    f.lamp->SetLedColor(color);
-    f.lamp->SetOnOff(lit);
+    f.lamp->setColor(color);
+    f.lamp->setLit(lit);
     const QImage img = f.grabLamp();
     QCOMPARE(img.size(), size);
 
@@ -231,12 +251,12 @@ void TestRoundLed::paintsLamp()
     }
 }
 
-void TestRoundLed::repaintsOnlyOnChange()
+void tst_RoundLed::repaintsOnlyOnChange()
 {
     LampOnParent f;
     f.parent.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.parent));
-    QTRY_VERIFY(f.lamp->PaintCount() > 0);
+    QTRY_VERIFY(f.lamp->paintCount() > 0);
 
     // Hand every pending update to the lamp. The steps that expect a repaint
     // show that this is enough for one to arrive.
@@ -247,7 +267,7 @@ void TestRoundLed::repaintsOnlyOnChange()
     };
     flush();
 
-    TRoundLed *lamp = f.lamp;
+    RoundLed *lamp = f.lamp;
     struct Step {
         const char *what;
         std::function<void()> apply;
@@ -256,26 +276,26 @@ void TestRoundLed::repaintsOnlyOnChange()
     // In order, as the main window and the read cycle drive the lamp: each
     // change repaints once, each repeat of the value held does not.
     const std::vector<Step> steps = {
-        {"colour red again", [&] { lamp->SetLedColor(clRed); }, false},
-        {"dark again", [&] { lamp->SetOnOff(false); }, false},
-        {"lit", [&] { lamp->SetOnOff(true); }, true},
-        {"lit again", [&] { lamp->SetOnOff(true); }, false},
-        {"colour lime", [&] { lamp->SetLedColor(clLime); }, true},
-        {"same lime, another object", [&] { lamp->SetLedColor(QColor(0, 255, 0)); }, false},
-        {"colour red", [&] { lamp->SetLedColor(clRed); }, true},
-        {"dark", [&] { lamp->SetOnOff(false); }, true},
+        {"colour red again", [&] { lamp->setColor(RoundLed::Red); }, false},
+        {"dark again", [&] { lamp->setLit(false); }, false},
+        {"lit", [&] { lamp->setLit(true); }, true},
+        {"lit again", [&] { lamp->setLit(true); }, false},
+        {"colour lime", [&] { lamp->setColor(RoundLed::Lime); }, true},
+        {"same lime, another object", [&] { lamp->setColor(QColor(0, 255, 0)); }, false},
+        {"colour red", [&] { lamp->setColor(RoundLed::Red); }, true},
+        {"dark", [&] { lamp->setLit(false); }, true},
     };
     for (const Step &s : steps) {
-        const int before = lamp->PaintCount();
+        const int before = lamp->paintCount();
         s.apply();
         flush();
-        QVERIFY2(lamp->PaintCount() == before + (s.repaints ? 1 : 0),
+        QVERIFY2(lamp->paintCount() == before + (s.repaints ? 1 : 0),
                  qPrintable(QStringLiteral("%1: %2 paints, expected %3")
-                                .arg(s.what).arg(lamp->PaintCount() - before).arg(s.repaints ? 1 : 0)));
+                                .arg(s.what).arg(lamp->paintCount() - before).arg(s.repaints ? 1 : 0)));
     }
-    QCOMPARE(lamp->LedColor(), clRed);
-    QCOMPARE(lamp->OnOff(), false);
+    QCOMPARE(lamp->color(), RoundLed::Red);
+    QCOMPARE(lamp->isLit(), false);
 }
 
-QTEST_MAIN(TestRoundLed)
-#include "test_round_led.moc"
+QTEST_MAIN(tst_RoundLed)
+#include "tst_roundled.moc"
