@@ -7,123 +7,123 @@
 namespace {
 constexpr int Places = 2;
 
-QString Normalised(const QString &Text)
+QString normalised(const QString &text)
 {
-    QString t = Text.left(Places).toUpper();
+    QString t = text.left(Places).toUpper();
     while (t.size() < Places)
         t += QLatin1Char(' ');
     return t;
 }
 }  // namespace
 
-TAddressEdit::TAddressEdit(QWidget *parent) : QLineEdit(parent)
+AddressEdit::AddressEdit(QWidget *parent) : QLineEdit(parent)
 {
     setMaxLength(Places);
     // Every change goes through the two places: no paste menu, no drops.
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
-    Show(0);
+    display(0);
 }
 
-void TAddressEdit::SetText(const QString &Text)
+void AddressEdit::setAddressText(const QString &text)
 {
-    const QString t = Normalised(Text);
-    if (t == FText)
+    const QString t = normalised(text);
+    if (t == m_text)
         return;
-    FText = t;
-    Show(0);
-    emit Changed();
+    m_text = t;
+    display(0);
+    emit addressChanged();
 }
 
-void TAddressEdit::Show(int Cursor)
+void AddressEdit::display(int cursor)
 {
-    QString shown = FText;
+    QString shown = m_text;
     shown.replace(QLatin1Char(' '), QLatin1Char('_'));
     QLineEdit::setText(shown);
-    setCursorPosition(qBound(0, Cursor, Places));
+    setCursorPosition(qBound(0, cursor, Places));
 }
 
-void TAddressEdit::PutAt(int Place, QChar c)
+void AddressEdit::putAt(int place, QChar c)
 {
-    FText[Place] = c;
+    m_text[place] = c;
 }
 
-void TAddressEdit::Put(const QString &Typed)
+void AddressEdit::put(const QString &typed)
 {
-    const QString before = FText;
+    const QString before = m_text;
     int cursor = hasSelectedText() ? selectionStart() : cursorPosition();
     if (hasSelectedText()) {
         for (int i = selectionStart(); i < selectionStart() + selectedText().size() && i < Places; ++i)
-            PutAt(i, QLatin1Char(' '));
+            putAt(i, QLatin1Char(' '));
     }
-    for (QChar c : Typed) {
+    for (QChar c : typed) {
         if (!c.isLetterOrNumber() || c.unicode() > 0x7F)
             continue;  // only letters and digits fit a place
         if (cursor >= Places)
             break;
-        PutAt(cursor++, c.toUpper());
+        putAt(cursor++, c.toUpper());
     }
-    Show(cursor);
-    if (FText != before)
-        emit Changed();
+    display(cursor);
+    if (m_text != before)
+        emit addressChanged();
 }
 
-void TAddressEdit::keyPressEvent(QKeyEvent *e)
+void AddressEdit::keyPressEvent(QKeyEvent *e)
 {
-    const QString before = FText;
+    const QString before = m_text;
     if (e->matches(QKeySequence::Paste)) {
-        Put(QApplication::clipboard()->text());
+        put(QApplication::clipboard()->text());
         return;
     }
     if (e->matches(QKeySequence::Cut)) {
         copy();
-        Put(QString());
+        put(QString());
         return;
     }
     switch (e->key()) {
     case Qt::Key_Backspace: {
         int cursor = cursorPosition();
         if (hasSelectedText()) {
-            Put(QString());
+            put(QString());
             return;
         }
         if (cursor > 0) {
             --cursor;
-            PutAt(cursor, QLatin1Char(' '));
+            putAt(cursor, QLatin1Char(' '));
         }
-        Show(cursor);
+        display(cursor);
         break;
     }
     case Qt::Key_Delete: {
         if (hasSelectedText()) {
-            Put(QString());
+            put(QString());
             return;
         }
         const int cursor = cursorPosition();
         if (cursor < Places)
-            PutAt(cursor, QLatin1Char(' '));
-        Show(cursor);
+            putAt(cursor, QLatin1Char(' '));
+        display(cursor);
         break;
     }
     default:
         if (!e->text().isEmpty() && e->text().at(0).isPrint() &&
             !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-            Put(e->text());
+            put(e->text());
             return;
         }
-        // Cursor movement, selection, copy, focus keys and shortcuts.
+        // cursor movement, selection, copy, focus keys and shortcuts.
         QLineEdit::keyPressEvent(e);
-        if (QLineEdit::text() != QString(FText).replace(QLatin1Char(' '), QLatin1Char('_')))
-            Show(cursorPosition());  // nothing but this class changes the places
+        if (QLineEdit::text() != QString(m_text).replace(QLatin1Char(' '), QLatin1Char('_')))
+            display(cursorPosition());  // nothing but this class changes the places
         return;
     }
-    if (FText != before)
-        emit Changed();
+    if (m_text != before)
+        emit addressChanged();
 }
 
-void TAddressEdit::inputMethodEvent(QInputMethodEvent *e)
+void AddressEdit::inputMethodEvent(QInputMethodEvent *e)
 {
     if (!e->commitString().isEmpty())
-        Put(e->commitString());
+        put(e->commitString());
     e->accept();
 }

@@ -8,27 +8,27 @@
 
 #include <QLineEdit>
 
-class TAddressEdit : public QLineEdit {
+class AddressEdit : public QLineEdit {
     Q_OBJECT
 public:
-    explicit TAddressEdit(QWidget *parent = nullptr);
+    explicit AddressEdit(QWidget *parent = nullptr);
 
     // The two places, blanks included ("  " when nothing is typed).
-    QString Text() const { return FText; }
-    // Sets the places from Text (upper case, cut or filled with blanks to
-    // two places). Emits Changed only when the text differs.
-    void SetText(const QString &Text);
+    QString addressText() const { return m_text; }
+    // Sets the places from text (upper case, cut or filled with blanks to
+    // two places). Emits addressChanged only when the text differs.
+    void setAddressText(const QString &text);
 
 signals:
-    void Changed();
+    void addressChanged();
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
 
 private:
-    void PutAt(int Place, QChar c);
-    void Show(int Cursor);
-    void Put(const QString &Typed);
-    QString FText{QStringLiteral("  ")};
+    void putAt(int place, QChar c);
+    void display(int cursor);
+    void put(const QString &typed);
+    QString m_text{QStringLiteral("  ")};
 };

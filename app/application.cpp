@@ -1,23 +1,21 @@
 #include "application.h"
 
-#include <QMessageBox>
+#include "messages.h"
 
-TApplication::TApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
 
-bool TApplication::notify(QObject *receiver, QEvent *e)
+bool Application::notify(QObject *receiver, QEvent *e)
 {
     try {
         return QApplication::notify(receiver, e);
-    } catch (const std::exception &Error) {
-        ShowException(Error);
+    } catch (const std::exception &error) {
+        showException(error);
         return false;
     }
 }
 
-void TApplication::ShowException(const std::exception &Error)
+void Application::showException(const std::exception &error)
 {
-    const QString title = QApplication::applicationDisplayName().isEmpty()
-                              ? QApplication::applicationName()
-                              : QApplication::applicationDisplayName();
-    QMessageBox::critical(QApplication::activeWindow(), title, QString::fromLocal8Bit(Error.what()));
+    messages::show(QApplication::activeWindow(), QMessageBox::Critical, messages::applicationTitle(),
+                   QString::fromLocal8Bit(error.what()));
 }

@@ -5,9 +5,9 @@
 #include <exception>
 #include <utility>
 
-class TApplication : public QApplication {
+class Application : public QApplication {
 public:
-    TApplication(int &argc, char **argv);
+    Application(int &argc, char **argv);
 
     // Catches an exception that escapes an event handler and shows its text,
     // so the operation that threw stops there and the program goes on.
@@ -15,17 +15,17 @@ public:
 
     // Shows the text of an exception in a modal message box titled with the
     // application's name. Used wherever a handler's failure is caught.
-    static void ShowException(const std::exception &Error);
+    static void showException(const std::exception &error);
 };
 
 // Runs one event handler; an exception it throws is shown by the default
 // error handler instead of travelling on into Qt's event dispatch.
 template <typename F>
-void Guarded(F &&Handler)
+void guarded(F &&handler)
 {
     try {
-        std::forward<F>(Handler)();
-    } catch (const std::exception &Error) {
-        TApplication::ShowException(Error);
+        std::forward<F>(handler)();
+    } catch (const std::exception &error) {
+        Application::showException(error);
     }
 }

@@ -1,17 +1,17 @@
 #include "application.h"
-#include "zevu.h"
+#include "mainwindow.h"
 
 #include <QIcon>
 
 int main(int argc, char **argv)
 {
-    TApplication app(argc, argv);
+    Application app(argc, argv);
     app.setApplicationName(QStringLiteral("Tolvane"));
     app.setApplicationDisplayName(QStringLiteral("Tolvane"));
     // Ties the window to its menu entry and icon on desktops that ask.
     app.setDesktopFileName(QStringLiteral("tolvane"));
     app.setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
-    auto *window = new Tzevform;
+    auto *window = new MainWindow;
     window->show();
     const int result = app.exec();
     // Destroying the window closes the port and saves the settings.

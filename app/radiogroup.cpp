@@ -4,31 +4,31 @@
 #include <QGridLayout>
 #include <QRadioButton>
 
-TRadioGroup::TRadioGroup(const QString &Caption, const QStringList &Items, int Columns, QWidget *parent)
-    : QGroupBox(Caption, parent), FGroup(new QButtonGroup(this))
+RadioGroup::RadioGroup(const QString &caption, const QStringList &items, int columns, QWidget *parent)
+    : QGroupBox(caption, parent), m_group(new QButtonGroup(this))
 {
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(4, 0, 2, 0);
     grid->setSpacing(0);
-    const int rows = (Items.size() + Columns - 1) / Columns;
-    for (int i = 0; i < Items.size(); ++i) {
-        auto *b = new QRadioButton(Items.at(i), this);
-        FGroup->addButton(b, i);
-        FButtons << b;
+    const int rows = (items.size() + columns - 1) / columns;
+    for (int i = 0; i < items.size(); ++i) {
+        auto *b = new QRadioButton(items.at(i), this);
+        m_group->addButton(b, i);
+        m_buttons << b;
         grid->addWidget(b, i % rows, i / rows);  // items run down the first column first
     }
-    if (!FButtons.isEmpty())
-        FButtons.first()->setChecked(true);
+    if (!m_buttons.isEmpty())
+        m_buttons.first()->setChecked(true);
 }
 
-int TRadioGroup::ItemIndex() const
+int RadioGroup::currentIndex() const
 {
-    return FGroup->checkedId();
+    return m_group->checkedId();
 }
 
-void TRadioGroup::SetItemIndex(int Index)
+void RadioGroup::setCurrentIndex(int index)
 {
-    if (FButtons.isEmpty())
+    if (m_buttons.isEmpty())
         return;
-    FButtons.at(qBound(0, Index, static_cast<int>(FButtons.size()) - 1))->setChecked(true);
+    m_buttons.at(qBound(0, index, static_cast<int>(m_buttons.size()) - 1))->setChecked(true);
 }

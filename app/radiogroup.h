@@ -8,18 +8,18 @@
 class QButtonGroup;
 class QRadioButton;
 
-class TRadioGroup : public QGroupBox {
+class RadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    TRadioGroup(const QString &Caption, const QStringList &Items, int Columns, QWidget *parent = nullptr);
+    RadioGroup(const QString &caption, const QStringList &items, int columns, QWidget *parent = nullptr);
 
-    int ItemIndex() const;
-    // Selects item Index; an index beyond the last item selects the last.
-    void SetItemIndex(int Index);
-    int Count() const { return FButtons.size(); }
-    QRadioButton *Button(int Index) const { return FButtons.at(Index); }
+    int currentIndex() const;
+    // Selects item index; an index beyond the last item selects the last.
+    void setCurrentIndex(int index);
+    int count() const { return m_buttons.size(); }
+    QRadioButton *button(int index) const { return m_buttons.at(index); }
 
 private:
-    QButtonGroup *FGroup;
-    QList<QRadioButton *> FButtons;
+    QButtonGroup *m_group;
+    QList<QRadioButton *> m_buttons;
 };

@@ -2,23 +2,24 @@
 // need on the wire, and how much CPU a store uses while it waits for a rig
 // that does not answer. Figures, not pass/fail.
 //
+// The session runs as the program runs it, without the window: a
+// RigSession over a SerialLink on a SerialPort, opened on the pseudo-
+// terminal of the simulated rig, which paces every byte at the baud rate.
+//
 //   build/bench/bench_rigcontrol
-#include "Serial4.h"
-#include "application.h"
+#include "rigsession.h"
 #include "rigsim.h"
-#include "zevform_access.h"
+#include "seriallink.h"
+#include "serialport.h"
 
-#include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QSettings>
-#include <QTemporaryDir>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
 #include <sys/resource.h>
-
-using A = TzevformAccess;
 
 namespace {
 double CpuSeconds()
@@ -28,20 +29,69 @@ double CpuSeconds()
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// Runs the event loop until panel 0 shows Text (or 30 s pass).
-bool WaitForStatus(Tzevform &Form, const QString &Text)
+// Starts Action and runs the event loop until Signal is emitted (or 30 s
+// pass). True when the signal came.
+template <typename Signal, typename Action>
+bool RunUntil(RigSession &Session, Signal Which, Action Start)
 {
-    if (Form.PanelText(0) == Text)
-        return true;
+    bool came = false;
     QEventLoop loop;
-    QObject::connect(&Form, &Tzevform::StatusChanged, &loop, [&](int Panel, const QString &Shown) {
-        if (Panel == 0 && Shown == Text)
-            loop.quit();
+    const QMetaObject::Connection c = QObject::connect(&Session, Which, &loop, [&] {
+        came = true;
+        loop.quit();
     });
     QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-    loop.exec();
-    return Form.PanelText(0) == Text;
+    Start();
+    if (!came)
+        loop.exec();
+    QObject::disconnect(c);
+    return came;
 }
+
+// The program's port and session on the simulator's line, the read cycle
+// stepped by hand (the one-second tick is stopped).
+struct Line {
+    SerialPort port;
+    SerialLink link{&port};
+    RigSession session{&link};
+    QStringList memories{QString(), QString(), QString(), QString()};
+    RigSession::Settings settings;
+
+    Line(const rigsim::RigSim &Sim, int Baud, const QString &Model)
+    {
+        const QString path = QString::fromStdString(Sim.slavePath());
+        SerialPort::setDeviceMap([path](int) { return ComDevice{path, {}, {}}; });
+        port.setPort(SerialPort::Port::Com1);
+        port.setBaudRate(Baud);
+        port.setDataBits(SerialPort::DataBits::Eight);
+        port.setCheckParity(false);
+        port.setWaitOnTxFull(true);
+        session.ticker().stop();
+        session.setModel(Model);
+        session.setAddressText(session.modelId());
+        QObject::connect(&session, &RigSession::memoryRead, [this](int n, const QString &t) { memories[n - 1] = t; });
+        QObject::connect(&session, &RigSession::keySpeedRead, [this](int v) { settings.keySpeed = v; });
+        QObject::connect(&session, &RigSession::numberStyleRead, [this](int v) { settings.numberStyle = v; });
+        QObject::connect(&session, &RigSession::triggerRead, [this](int v) { settings.trigger = v; });
+        QObject::connect(&session, &RigSession::serialNumberRead, [this](int v) { settings.serialNumber = v; });
+    }
+
+    bool open()
+    {
+        port.setActive(true);
+        if (!port.isActive())
+            return false;
+        session.linkOpened();
+        return true;
+    }
+
+    // A whole read: the first step sends the ID query, the replies drive
+    // the rest up to "Ready".
+    bool read()
+    {
+        return RunUntil(session, &RigSession::ready, [this] { session.step(); }) && session.storesAllowed();
+    }
+};
 
 struct Figure {
     double seconds = 0;
@@ -67,19 +117,17 @@ void ReadAndStore(int Baud)
         std::printf("rigsim: %s\n", sim.errorString().c_str());
         return;
     }
-    qputenv("TOLVANE_COM1", QByteArray::fromStdString(sim.slavePath()));
-    Tzevform form;
-    form.Timer1->stop();
-    form.FormActivate();
-    form.IC756Pro21Click();
-    form.N12001Click(Baud);
+    Line line(sim, Baud, QStringLiteral("IC-756Pro2"));
+    if (!line.open()) {
+        std::printf("the port did not open\n");
+        return;
+    }
 
     Figure read;
     std::uint64_t before = sim.stats().wireBytes;
     QElapsedTimer t;
     t.start();
-    form.Timer1Timer();  // sends the ID query; the replies drive the rest
-    if (!WaitForStatus(form, QStringLiteral("Ready"))) {
+    if (!line.read()) {
         std::printf("read did not reach Ready\n");
         return;
     }
@@ -88,35 +136,59 @@ void ReadAndStore(int Baud)
     read.wireSeconds = (sim.stats().wireBytes - before) * 10.0 / Baud;
     Print("full read, IC-756Pro2", Baud, read);
 
+    // Store-all writes the four memories and the four settings, each write
+    // waiting for the rig's OK.
     Figure store;
-    form.cb1->setEditText(QStringLiteral("cq cq test"));
+    QStringList memories = line.memories;
+    memories[0] = QStringLiteral("cq cq test");
+    bool completed = false;
+    QObject::connect(&line.session, &RigSession::storeFinished, [&completed](bool c) { completed = c; });
+    int errors = 0;
+    QObject::connect(&line.session, &RigSession::writeError, [&errors](const QString &e) { errors += !e.isEmpty(); });
     before = sim.stats().wireBytes;
     t.restart();
-    form.btStoreAllClick();
+    const bool finished = RunUntil(line.session, &RigSession::storeFinished, [&] {
+        if (!line.session.storeAll(memories, line.settings))
+            std::printf("store-all did not start\n");
+    });
     store.seconds = t.nsecsElapsed() / 1e9;
     store.wireSeconds = (sim.stats().wireBytes - before) * 10.0 / Baud;
+    if (!finished || !completed || errors > 0) {
+        std::printf("store-all did not complete (%d write errors)\n", errors);
+        return;
+    }
     Print("store all, IC-756Pro2", Baud, store);
 }
 
 void CpuWhileWaiting()
 {
     rigsim::Options o;
-    o.faults.silentAfterFrames = 0;
     rigsim::RigSim sim(o);
     if (!sim.start())
         return;
-    qputenv("TOLVANE_COM1", QByteArray::fromStdString(sim.slavePath()));
-    Tzevform form;
-    form.Timer1->stop();
-    form.FormActivate();
-    form.IC756Pro21Click();
-    A::StoreTimeoutMs(form) = 2000;
+    Line line(sim, 19200, QStringLiteral("IC-756Pro2"));
+    // A store needs a whole read; then the rig falls silent.
+    if (!line.open() || !line.read()) {
+        std::printf("read did not reach Ready\n");
+        return;
+    }
+    rigsim::Faults silent = sim.faults();
+    silent.silentAfterFrames = 0;
+    sim.setFaults(silent);
+    line.session.setStoreTimeoutMs(2000);
     const double cpu0 = CpuSeconds();
     QElapsedTimer t;
     t.start();
-    form.btStore1Click(1);
+    const bool finished = RunUntil(line.session, &RigSession::storeFinished, [&] {
+        if (!line.session.storeMemory(1, QStringLiteral("cq")))
+            std::printf("the store did not start\n");
+    });
     const double wall = t.nsecsElapsed() / 1e9;
     const double cpu = CpuSeconds() - cpu0;
+    if (!finished) {
+        std::printf("store did not end\n");
+        return;
+    }
     std::printf("store waiting for a silent rig: %.3f s, CPU %.4f s = %.2f %% of one core\n", wall, cpu,
                 100.0 * cpu / wall);
 }
@@ -124,10 +196,7 @@ void CpuWhileWaiting()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    TApplication app(argc, argv);
-    QTemporaryDir settings;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+    QCoreApplication app(argc, argv);
     for (int baud : {9600, 19200})
         ReadAndStore(baud);
     CpuWhileWaiting();

@@ -5,13 +5,13 @@
 #include <QString>
 
 // Text without the characters of code 0 to 32 at its start and its end.
-inline QString TrimmedBlanks(const QString &Text)
+inline QString trimmedBlanks(const QString &text)
 {
     int start = 0;
-    int end = Text.size();
-    while (start < end && Text.at(start).unicode() <= 0x20)
+    int end = text.size();
+    while (start < end && text.at(start).unicode() <= 0x20)
         ++start;
-    while (end > start && Text.at(end - 1).unicode() <= 0x20)
+    while (end > start && text.at(end - 1).unicode() <= 0x20)
         --end;
-    return Text.mid(start, end - start);
+    return text.mid(start, end - start);
 }

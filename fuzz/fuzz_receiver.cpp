@@ -1,65 +1,160 @@
 // Fuzz target: the CI-V receiver and the dispatch of replies into the read
-// cycle, bytes in any order and any number, as the serial port delivers them.
+// cycle and the stores of a RigSession, bytes in any order and any number,
+// in pieces as the serial port delivers them.
+//
+// The session runs over a link of this target's own: always open, it keeps
+// what the session sends and delivers the input's bytes as the serial link
+// would, through bytesReceived. No window, no port, no settings.
 //
 // Input: two header bytes, then the received bytes.
 //   byte 0, bits 0-1  rig model (IC-746, IC-746Pro, IC-756Pro, IC-756Pro2)
-//           bits 2-5  read-cycle step the bytes find the window at (modulo 9)
-//           bit 6     the rig's ID is already in the list of IDs heard
-//           bit 7     the keyer memory (1 + bits 0-1 of byte 1) being read
-//                     comes from byte 1; otherwise M1
+//           bits 2-5  read-cycle step the bytes find the session at (modulo 9,
+//                     in the order of RigSession::ReadState)
+//           bit 6     a tick (a step of the read, as the one-second timer
+//                     runs it) after every piece
+//           bit 7     the keyer memory being read, or the one stored, is
+//                     1 + bits 0-1 of byte 1; otherwise M1, and a store
+//                     stores all
 //   byte 1, bits 0-1  see above
-//           bits 2-4  all set: a store is waiting for OK or NG
-//           bits 5-7  retries left when the bytes start (0 to 7)
-// The step starts as the step before it leaves it (the value it waits for
-// cleared). The address field holds the model's address throughout, so a
-// read-cycle step can always address the rig; only replies from that address
-// to E0 reach the read cycle, and ID replies to E0 from any address.
+//           bits 2-4  all set: the read has completed and a store waits for
+//                     OK or NG (the step of byte 0 is not used then)
+//           bits 5-7  n: the bytes arrive in pieces of 2^(n-1) bytes; 0: all
+//                     in one piece
 //
-// A run that would use up the retry budget opens the modal "Rig is not
-// responding" box, which would stop the fuzzer; the budget is kept at one
-// or more before each byte, so every other path of each step stays open.
+// The address is the model's own throughout. The session reaches its step
+// the way it does on the line: the port opens, a step sends the ID query,
+// and the rig's replies (written here, from the model's address) move it on.
+// A step the model does not have (the serial-number settings of a rig
+// without them) is reached as the read's end. The store's timer never runs:
+// a store ends only on the OK or NG the input carries.
 //
-// Beyond the sanitizers, after every byte: the receiver's state and its
-// frame agree, nothing is left queued, the cycle is at a known step, a
-// memory being read is M1 to M4; after every end-of-message byte also each
-// message field's length counter shows the length of the text in the field,
-// and the list of IDs heard holds each ID once, so it stays within 256
-// entries however many devices answer and however often.
-#include "fuzz_window.h"
+// Beyond the sanitizers, after every piece: the receiver holds no more than
+// civ::MaxDataBytes of a frame, and a frame exactly while its state says so;
+// the read is at a known step; the list of IDs heard holds entries of two
+// hex digits and a blank, each ID once, so it stays within 256 entries
+// however many devices answer and however often. Whenever the session sends:
+// a whole frame from us, to the rig's address (the ID query to all), and
+// while a store runs only its writes, never a read request. A memory read
+// reports M1 to M4, cut to the model's length.
+#include "fuzz_support.h"
 
+#include "civcommands.h"
+#include "civmessage.h"
+#include "riglink.h"
+#include "rigmodels.h"
+#include "rigsession.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QStringList>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 namespace {
-using fuzz::A;
 using fuzz::Check;
+using State = RigSession::ReadState;
 
 const char *const Models[] = {"IC-746", "IC-746Pro", "IC-756Pro", "IC-756Pro2"};
 
-void StartAt(Tzevform &f, std::uint8_t State, int MemoryNumber, int Retries)
-{
-    A::RetriesLeft(f) = Retries;
-    switch (State) {
-    case csAwaitId:
-        A::DataRead(f) = false;
-        break;
-    case csReadMemory:
-        A::MemoryNumber(f) = MemoryNumber;
-        A::ReceivedMemoryNumber(f) = 0;
-        A::ReceivedMemoryText(f).clear();
-        break;
-    default:
-        // The value each later step waits for is cleared already (Reset).
-        break;
+// The link the session talks over: always open; what it is asked to send
+// goes nowhere but through the check, and the input comes in through
+// deliver().
+class FuzzLink : public RigLink {
+public:
+    bool isOpen() const override { return true; }
+
+    bool send(const QByteArray &Frame) override
+    {
+        CheckSent(Frame);
+        return true;
     }
-    A::CycleState(f) = State;
+
+    void deliver(const QByteArray &Bytes) { emit bytesReceived(Bytes); }
+
+    const RigSession *session = nullptr;
+    std::uint8_t rigAddress = 0;
+
+private:
+    // A frame from us, to the rig (or the ID query to everyone), and while
+    // a store runs a write: a read request then could draw an answer the
+    // store takes for its own. Every write carries a value after the item
+    // it names, so its body is four bytes or more; a request's is at most
+    // three.
+    void CheckSent(const QByteArray &Frame) const
+    {
+        Check(Frame.size() >= 7 && std::uint8_t(Frame[0]) == civ::Preamble && std::uint8_t(Frame[1]) == civ::Preamble &&
+                  std::uint8_t(Frame[3]) == civ::ControllerAddress && std::uint8_t(Frame.back()) == civ::EndOfMessage,
+              "a sent frame is FE FE to E0 body FD");
+        const QByteArray body = Frame.mid(4, Frame.size() - 5);
+        Check(!body.contains(char(civ::EndOfMessage)), "a sent frame has no FD before its end");
+        const std::uint8_t to = std::uint8_t(Frame[2]);
+        const bool idQuery = std::uint8_t(body[0]) == civ::command::ReadId;
+        Check(idQuery ? to == civ::BroadcastAddress : to == rigAddress,
+              "the ID query goes to all, everything else to the rig's address");
+        if (session && session->isStoring())
+            Check(body.size() >= 4, "only writes are sent while a store runs");
+    }
+};
+
+QByteArray Frame(std::uint8_t From, std::initializer_list<std::uint8_t> Body, const QByteArray &Text = {})
+{
+    QByteArray f;
+    for (std::uint8_t b : {civ::Preamble, civ::Preamble, civ::ControllerAddress, From})
+        f.append(char(b));
+    for (std::uint8_t b : Body)
+        f.append(char(b));
+    f.append(Text);
+    f.append(char(civ::EndOfMessage));
+    return f;
+}
+
+// Brings the session from a closed port to Target, as the rig's replies
+// would, stopping at the last step the model has. Memory is the memory the
+// read waits for in ReadMemory. The session must arrive where the replies
+// lead: a read cycle that does not follow a well-behaved rig is a fault.
+void DriveTo(RigSession &Session, FuzzLink &Link, const RigModel &Model, State Target, int Memory)
+{
+    const std::uint8_t a = Model.id;
+    if (Target == State::Off)
+        return;
+    Session.linkOpened();
+    if (Target == State::Connect)
+        return;
+    Session.step();  // the ID query
+    Check(Session.readState() == State::AwaitId, "the first step asks for the IDs");
+    if (Target == State::AwaitId)
+        return;
+    Link.deliver(Frame(a, {civ::command::ReadId, civ::subcommand::Id, a}));
+    Check(Session.readState() == State::ReadMemory, "the rig's ID starts the memory read");
+    const int memories = Target == State::ReadMemory ? Memory - 1 : 4;
+    for (int n = 1; n <= memories; ++n)
+        Link.deliver(Frame(a, {civ::command::Settings, civ::subcommand::KeyerMemory, std::uint8_t(n)}, "CQ TEST"));
+    Check(Session.readState() == (memories < 4 ? State::ReadMemory : State::ReadKeySpeed), "memories read in turn");
+    if (Target == State::ReadMemory || Target == State::ReadKeySpeed)
+        return;
+    Link.deliver(Frame(a, {civ::command::Level, civ::subcommand::KeySpeed, 0x01, 0x20}));
+    if (!Model.hasSerialNumberSettings) {
+        Check(Session.storesAllowed(), "a rig without the serial-number settings is read after the key speed");
+        return;
+    }
+    const std::uint8_t items[] = {Model.numberStyleItem, Model.triggerItem, Model.serialNumberItem};
+    const State next[] = {State::ReadNumberStyle, State::ReadTrigger, State::ReadSerialNumber, State::Idle};
+    for (int i = 0; i < 3 && Session.readState() != Target; ++i) {
+        Check(Session.readState() == next[i], "the serial-number settings read in turn");
+        Link.deliver(Frame(a, {civ::command::Settings, civ::subcommand::SettingItem, items[i], 0x01}));
+    }
+    Check(Session.readState() == Target, "the read reaches its step");
+    if (Target == State::Idle)
+        Check(Session.storesAllowed(), "a whole read allows stores");
 }
 
 // The list of IDs heard: entries of two upper-case hex digits and a blank,
 // no ID twice.
-void CheckIdList(Tzevform &f)
+void CheckIdList(const RigSession &Session)
 {
-    const QString &list = A::RigIdList(f);
+    const QString list = Session.idList();
     Check(list.size() <= 256 * 3 && list.size() % 3 == 0, "ID list within 256 entries of three characters");
     const auto digit = [](QChar c) {
         const char16_t u = c.unicode();
@@ -75,31 +170,21 @@ void CheckIdList(Tzevform &f)
     }
 }
 
-void CheckAfterByte(Tzevform &f, std::uint8_t b)
+void CheckAfterPiece(const RigSession &Session)
 {
-    const std::uint8_t rx = A::RxState(f);
-    Check(rx <= rsData, "receiver state in range");
-    Check((rx >= rsToAddress) == A::FrameInProgress(f), "a frame is in progress exactly from the addresses on");
-    Check(A::FrameLength(f) <= CivFrameDataSize, "frame body within its buffer");
-    Check(A::QueueEmpty(f), "every complete reply handled");
-    Check(A::CycleState(f) <= csIdle, "read cycle at a known step");
-    if (A::CycleState(f) == csReadMemory)
-        Check(A::MemoryNumber(f) >= 1 && A::MemoryNumber(f) <= 4, "memory being read is M1 to M4");
-    // Fields and counters change only when a reply is complete.
-    if (b != 0xFD)
-        return;
-    const QComboBox *fields[] = {f.cb1, f.cb2, f.cb3, f.cb4};
-    const QLabel *counters[] = {f.lbl1, f.lbl2, f.lbl3, f.lbl4};
-    for (int i = 0; i < 4; ++i)
-        Check(counters[i]->text() == QString::number(fields[i]->currentText().size()),
-              "length counter matches the text in its field");
-    CheckIdList(f);
+    const CivReceiver &rx = Session.receiver();
+    Check(rx.frameLength() <= civ::MaxDataBytes, "the receiver holds at most MaxDataBytes");
+    Check(rx.hasFrameInProgress() == (rx.state() >= CivReceiver::State::ToAddress),
+          "a frame is in progress exactly from the addresses on");
+    Check((rx.frameLength() >= 0) == rx.hasFrameInProgress(), "a frame length exactly while a frame is in progress");
+    Check(Session.readState() <= State::Idle, "read cycle at a known step");
+    CheckIdList(Session);
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    fuzz::Window();
+    fuzz::Application();
     return 0;
 }
 
@@ -107,25 +192,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
 {
     if (Size < 2)
         return 0;
-    Tzevform &f = fuzz::Window();
-    fuzz::Reset(f);
-
     const std::uint8_t h0 = Data[0];
     const std::uint8_t h1 = Data[1];
-    A::ModelName(f) = QLatin1String(Models[h0 & 3]);
-    f.ApplyModel(A::ModelName(f));  // also puts the model's address into the field
-    Check(Tzevform::IsHexNumber(f.edadr->Text()), "model address in the field");
-    if (h0 & 0x40)
-        A::RigIdList(f) = A::ModelId(f) + QLatin1Char(' ');
-    A::StoreBusyFlag(f) = (h1 & 0x1C) == 0x1C;
+    const RigModel *model = civ::findRigModel(QLatin1String(Models[h0 & 3]));
+    Check(model != nullptr, "the model is in the table");
+    const State target = State(((h0 >> 2) & 0x0F) % (int(State::Idle) + 1));
+    const bool ticks = h0 & 0x40;
     const int memory = (h0 & 0x80) ? 1 + (h1 & 3) : 1;
-    StartAt(f, static_cast<std::uint8_t>(((h0 >> 2) & 0x0F) % (csIdle + 1)), memory, h1 >> 5);
+    const bool storing = (h1 & 0x1C) == 0x1C;
+    const int pieceBits = h1 >> 5;
 
-    for (std::size_t i = 2; i < Size; ++i) {
-        if (A::RetriesLeft(f) < 1)
-            A::RetriesLeft(f) = 1;
-        f.ReceiveByte(Data[i]);
-        CheckAfterByte(f, Data[i]);
+    // A fresh session for each input: nothing carries over from the last.
+    FuzzLink link;
+    link.rigAddress = model->id;
+    RigSession session(&link);
+    session.ticker().stop();
+    session.setModel(QLatin1String(model->name));
+    session.setAddressText(civ::modelIdText(model->id));
+    link.session = &session;
+    QObject::connect(&session, &RigSession::memoryRead, [&session](int Number, const QString &Text) {
+        Check(Number >= 1 && Number <= 4, "a memory read is M1 to M4");
+        Check(Text.size() <= session.memoryLength(), "a memory read is cut to the model's length");
+    });
+
+    DriveTo(session, link, *model, storing ? State::Idle : target, memory);
+    if (storing) {
+        const bool started = (h0 & 0x80)
+                                 ? session.storeMemory(memory, QStringLiteral("cq test"))
+                                 : session.storeAll({QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3"),
+                                                     QStringLiteral("M4")},
+                                                    RigSession::Settings{});
+        Check(started && session.isStoring(), "a store starts after a whole read");
+    }
+
+    const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(Data + 2), qsizetype(Size - 2));
+    const qsizetype piece = pieceBits == 0 ? std::max<qsizetype>(input.size(), 1) : qsizetype(1) << (pieceBits - 1);
+    for (qsizetype at = 0; at < input.size(); at += piece) {
+        link.deliver(input.mid(at, piece));
+        // An answered write sends the next one from the event loop.
+        QCoreApplication::sendPostedEvents(&session, QEvent::MetaCall);
+        if (ticks)
+            session.step();
+        CheckAfterPiece(session);
     }
     return 0;
 }

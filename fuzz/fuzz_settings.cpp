@@ -1,34 +1,42 @@
-// Fuzz target: the settings loader, with any contents of the settings file.
+// Fuzz target: the settings loader (SettingsStore), with any contents of the
+// settings file.
 //
-// Each input is written as the whole settings file and loaded into the
-// window. A missing or unusable value in a sound file ends the load with
-// std::runtime_error (the window shows its text); that is the loader's
+// Each input is written as the whole settings file and loaded by a fresh
+// SettingsStore. A missing or unusable value in a sound file ends the load
+// with std::runtime_error (the window shows its text); that is the loader's
 // answer, not a fault. Any other exception, a crash, a sanitizer report or a
 // hang is a fault.
 //
 // A file QSettings reports as damaged never stops the load: the loader keeps
-// a byte-for-byte copy next to it, leaves a notice for the window, and loads
-// what it can (or reports no settings). A sound file leaves neither. Whether
-// a file is damaged is found out here on a second file with the same bytes.
+// a byte-for-byte copy next to it, leaves a notice, and loads what it can
+// (or reports no settings). A sound file leaves neither. Whether a file is
+// damaged is found out here on a second file with the same bytes.
 //
-// A load that succeeds must leave values the window can use: port 1 to 8
-// named COM1 to COM8, a baud rate of the menu, a known rig, a valid address
-// in the field (the model's own when the file has none), and a history of at
-// most ten distinct, trimmed, non-empty entries that UTF-8 can carry, the
-// same in all four fields. Saving that state and loading the saved file must
-// give the same state again, from a sound file.
+// A file without any of the five values holds no settings: the load gives
+// nothing. A load that gives settings must give values the program can use:
+// port 1 to 8 named COM1 to COM8, a baud rate of the menu, a known rig, an
+// address 00 to FF (the model's own when the file has none), and a history
+// of at most ten distinct, trimmed, non-empty entries that UTF-8 can carry.
+// Saving them and loading the saved file must give the same settings again,
+// from a sound file.
 //
 // QSettings keeps each file's parsed contents and reads the file again only
 // when its size or modification time differ, so every file written here gets
 // a modification time of its own.
-#include "fuzz_window.h"
+#include "fuzz_support.h"
+
+#include "settingsstore.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include <cstddef>
 #include <cstdint>
@@ -36,14 +44,23 @@
 #include <typeinfo>
 
 namespace {
-using fuzz::A;
 using fuzz::Check;
 
 const char *const SettingNames[] = {"port", "speed", "pnum", "mod", "adr"};
 
+// A folder of its own for the settings file, in memory where possible,
+// removed when the process ends normally.
+QTemporaryDir &SettingsDir()
+{
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+                                 ? QStringLiteral("/dev/shm/tolvane-fuzz-XXXXXX")
+                                 : QDir::tempPath() + QStringLiteral("/tolvane-fuzz-XXXXXX"));
+    return dir;
+}
+
 QString SettingsFolder()
 {
-    return fuzz::SettingsDir().path() + QStringLiteral("/Marvek-soft");
+    return SettingsDir().path() + QStringLiteral("/Marvek-soft");
 }
 
 QString SettingsFile()
@@ -75,7 +92,7 @@ void RemoveDamagedCopies()
 // to learn whether QSettings finds it damaged.
 QString ProbeFile()
 {
-    return fuzz::SettingsDir().path() + QStringLiteral("/probe.conf");
+    return SettingsDir().path() + QStringLiteral("/probe.conf");
 }
 
 // Gives the file a modification time no earlier write had.
@@ -132,42 +149,17 @@ int DefaultAddress(const QString &Model)
     return 0x64;  // IC-756Pro2
 }
 
-struct Loaded {
-    QString PortName;
-    int PortNumber;
-    int Baudrate;
-    QString ModelName;
-    std::uint8_t CivAddress;
-    QString Address;
-    QStringList History;
-
-    bool operator==(const Loaded &o) const
-    {
-        return PortName == o.PortName && PortNumber == o.PortNumber && Baudrate == o.Baudrate &&
-               ModelName == o.ModelName && CivAddress == o.CivAddress && Address == o.Address &&
-               History == o.History;
-    }
-};
-
-QStringList Items(const QComboBox *Field)
+bool Same(const StoredSettings &a, const StoredSettings &b)
 {
-    QStringList items;
-    for (int i = 0; i < Field->count(); ++i)
-        items << Field->itemText(i);
-    return items;
-}
-
-Loaded State(Tzevform &f)
-{
-    return {A::PortName(f), A::PortNumber(f), A::Baudrate(f), A::ModelName(f), A::CivAddress(f), f.edadr->Text(),
-            Items(f.cb1)};
+    return a.portName == b.portName && a.baudRate == b.baudRate && a.portNumber == b.portNumber &&
+           a.model == b.model && a.address == b.address && a.history == b.history;
 }
 
 // Runs the loader; false when it stopped with its own kind of error.
-bool Load(Tzevform &f, bool &Result)
+bool Load(SettingsStore &Store, std::optional<StoredSettings> &Result)
 {
     try {
-        Result = f.LoadSettings();
+        Result = Store.load();
         return true;
     } catch (const std::runtime_error &Error) {
         Check(typeid(Error) == typeid(std::runtime_error), "only std::runtime_error itself stops a load");
@@ -178,81 +170,82 @@ bool Load(Tzevform &f, bool &Result)
     }
 }
 
-void CheckUsable(Tzevform &f)
+void CheckUsable(const StoredSettings &s)
 {
-    Check(A::PortNumber(f) >= 1 && A::PortNumber(f) <= 8, "port number 1 to 8");
-    Check(A::PortName(f) == QStringLiteral("COM%1").arg(A::PortNumber(f)), "port name matches its number");
-    const int b = A::Baudrate(f);
+    Check(s.portNumber >= 1 && s.portNumber <= 8, "port number 1 to 8");
+    Check(s.portName == QStringLiteral("COM%1").arg(s.portNumber), "port name matches its number");
+    const int b = s.baudRate;
     Check(b == 1200 || b == 2400 || b == 4800 || b == 9600 || b == 19200, "baud rate of the menu");
-    const QString &m = A::ModelName(f);
+    const QString &m = s.model;
     Check(m == QLatin1String("IC-746") || m == QLatin1String("IC-746Pro") || m == QLatin1String("IC-756Pro") ||
               m == QLatin1String("IC-756Pro2"),
           "known rig");
-    Check(Tzevform::IsHexNumber(f.edadr->Text()) && f.GetCivAddress() == A::CivAddress(f),
-          "address field holds the loaded address");
+    Check(s.address >= 0 && s.address <= 0xFF, "address 00 to FF");
 
-    const QStringList history = Items(f.cb1);
-    Check(history.size() <= 10, "at most ten history entries");
-    QStringList distinct = history;
+    Check(s.history.size() <= 10, "at most ten history entries");
+    QStringList distinct = s.history;
     Check(distinct.removeDuplicates() == 0, "history entries distinct");
-    for (const QString &entry : history) {
+    for (const QString &entry : s.history) {
         Check(!entry.isEmpty(), "history entry not empty");
         Check(entry.front().unicode() > 0x20 && entry.back().unicode() > 0x20, "history entry trimmed");
         // The file is saved as UTF-8: a lone half of a surrogate pair would
         // come back as U+FFFD.
         Check(QString::fromUtf8(entry.toUtf8()) == entry, "history entry survives UTF-8");
     }
-    for (const QComboBox *cb : {f.cb2, f.cb3, f.cb4})
-        Check(Items(cb) == history, "all fields offer the same history");
 }
 
 // A damaged file leaves a notice naming a copy of its exact bytes, and the
 // next save may replace it; a sound file leaves no notice and no copy.
-void CheckDamageHandled(Tzevform &f, bool Damaged, const QByteArray &Contents)
+void CheckDamageHandled(const SettingsStore &Store, bool Damaged, const QByteArray &Contents)
 {
     const QStringList copies = DamagedCopies();
     if (!Damaged) {
-        Check(A::SettingsNotice(f).isEmpty() && copies.isEmpty() && !A::SettingsUnsaved(f),
+        Check(Store.notice().isEmpty() && copies.isEmpty() && !Store.leftAlone(),
               "a sound file leaves no notice and no copy");
         return;
     }
     Check(copies == QStringList{QFileInfo(FirstDamagedCopy()).fileName()}, "a damaged file leaves one copy");
     Check(ReadFile(FirstDamagedCopy()) == Contents, "the copy holds the damaged file's bytes");
     Check(ReadFile(SettingsFile()) == Contents, "the damaged file itself stays as it was");
-    Check(A::SettingsNotice(f).contains(FirstDamagedCopy()), "the notice names the copy");
-    Check(!A::SettingsUnsaved(f), "a damaged file that was copied may be saved over");
+    Check(Store.notice().contains(FirstDamagedCopy()), "the notice names the copy");
+    Check(!Store.leftAlone(), "a damaged file that was copied may be saved over");
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    Tzevform &f = fuzz::Window();
+    fuzz::Application();
+    Check(SettingsDir().isValid(), "temporary settings folder");
+    // Nothing the target does may touch the real settings of this user.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(SettingsDir().path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, SettingsDir().path());
     Check(QDir().mkpath(SettingsFolder()), "settings folder");
 
     // Every input must really be read: two files of the same size written
     // one after the other must load as different settings.
-    bool result = false;
     for (const char *pnum : {"2", "3", "2"}) {
-        fuzz::Reset(f);
         WriteFile(QByteArray("[General]\nport=COM1\nspeed=9600\npnum=") + pnum + "\nmod=IC-746\nadr=86\n");
-        Check(Load(f, result) && result, "start check file loads");
-        Check(A::PortNumber(f) == QByteArray(pnum).toInt(), "each written file is read again");
+        SettingsStore store;
+        std::optional<StoredSettings> loaded;
+        Check(Load(store, loaded) && loaded, "start check file loads");
+        Check(loaded->portNumber == QByteArray(pnum).toInt(), "each written file is read again");
+        Check(loaded->address == 86, "the address is read from the file");
     }
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size)
 {
-    Tzevform &f = fuzz::Window();
-    fuzz::Reset(f);
-    const Loaded before = State(f);
-    const QByteArray contents(reinterpret_cast<const char *>(Data), static_cast<int>(Size));
+    const QByteArray contents(reinterpret_cast<const char *>(Data), static_cast<qsizetype>(Size));
     const Probe probe = ProbeSettings(contents);
     WriteFile(contents);
 
-    bool loaded = false;
-    const bool finished = Load(f, loaded);
-    CheckDamageHandled(f, probe.Damaged, contents);
+    // A fresh store: no notice and no "left alone" from the last input.
+    SettingsStore store;
+    std::optional<StoredSettings> loaded;
+    const bool finished = Load(store, loaded);
+    CheckDamageHandled(store, probe.Damaged, contents);
+    Check(ReadFile(SettingsFile()) == contents, "a load leaves the settings file as it was");
     RemoveDamagedCopies();
     // A file without any of the five values (a cleared history, say) holds
     // no settings: the defaults apply, and no error is shown.
@@ -264,25 +257,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
         Check(!probe.Damaged, "a damaged file never stops the load");
         return 0;
     }
-    if (!loaded) {
-        Check(State(f) == before, "a file without settings changes nothing");
+    // Nothing else: the notice and copies of a sound file were checked above.
+    if (!loaded)
         return 0;
-    }
-    CheckUsable(f);
+    CheckUsable(*loaded);
     if (!probe.TopKeys.contains(QLatin1String("adr")))
-        Check(A::CivAddress(f) == DefaultAddress(A::ModelName(f)), "without an address the model's own is loaded");
+        Check(loaded->address == DefaultAddress(loaded->model), "without an address the model's own is loaded");
 
     // What was loaded survives a save and a load, also when it came from a
     // damaged file. The file is removed first: a rewrite keeps keys the
     // loader does not know, and QSettings may write such a key back under
     // another name (a key "/km8" read from the file comes back as "km8").
-    const Loaded first = State(f);
     Check(QFile::remove(SettingsFile()), "settings file removed");
-    f.SaveSettings();
+    try {
+        store.save(*loaded);
+    } catch (const std::runtime_error &Error) {
+        std::fprintf(stderr, "save: %s\n", Error.what());
+        Check(false, "loaded settings save");
+    }
     Touch();
-    fuzz::Reset(f);
-    Check(Load(f, loaded) && loaded, "saved settings load");
-    Check(State(f) == first, "saved settings load as they were saved");
-    Check(A::SettingsNotice(f).isEmpty() && DamagedCopies().isEmpty(), "saved settings are sound");
+    SettingsStore again;
+    std::optional<StoredSettings> reloaded;
+    Check(Load(again, reloaded) && reloaded, "saved settings load");
+    Check(Same(*reloaded, *loaded), "saved settings load as they were saved");
+    Check(again.notice().isEmpty() && DamagedCopies().isEmpty(), "saved settings are sound");
     return 0;
 }

@@ -22,9 +22,11 @@ MODELS = {
 }
 
 
-def header(model, state, id_heard=False, memory=None, store_busy=False, retries=3):
-    h0 = MODELS[model][0] | (CS[state] << 2) | (0x40 if id_heard else 0)
-    h1 = (retries & 7) << 5
+def header(model, state, ticks=False, memory=None, store_busy=False, pieces=3):
+    """ticks: a step of the read after every piece; pieces: the bytes come
+    in pieces of 2**(pieces-1) bytes, or in one piece for 0."""
+    h0 = MODELS[model][0] | (CS[state] << 2) | (0x40 if ticks else 0)
+    h1 = (pieces & 7) << 5
     if memory is not None:
         h0 |= 0x80
         h1 |= (memory - 1) & 3
@@ -69,7 +71,8 @@ def receiver_seeds():
 
     rig = 0x64
     seeds["awaitid-other-rig"] = header("ic756pro2", "awaitid") + id_reply(0x56) + id_reply(0x64)
-    seeds["awaitid-heard"] = header("ic756pro2", "awaitid", id_heard=True) + frame(rig, [0x14, 0x0C, 0, 0])
+    # Ticks while the ID query finds no answer use up its retries.
+    seeds["awaitid-ticks"] = header("ic756pro2", "awaitid", ticks=True) + frame(rig, [0x14, 0x0C, 0, 0])
     for n in (1, 2, 3, 4):
         seeds[f"memory-m{n}"] = (header("ic756pro", "readmemory", memory=n)
                                  + memory_reply(0x5C, n, b"QRZ?"))
@@ -95,6 +98,9 @@ def receiver_seeds():
                                   + frame(0x66, [0x1A, 0x05, 0x53, 0x99, 0x99]))
     seeds["store-ok-ng"] = (header("ic756pro2", "idle", store_busy=True)
                             + frame(rig, [0xFB]) + frame(rig, [0xFA]) + frame(rig, [0x1A, 0x02, 1, 0x41]))
+    # Every write of a store-all answered, byte by byte; one memory stored.
+    seeds["store-all-ok"] = header("ic756pro2", "idle", store_busy=True, pieces=1) + frame(rig, [0xFB]) * 8
+    seeds["store-m3-ok"] = header("ic746pro", "idle", memory=3, store_busy=True, pieces=0) + frame(0x66, [0xFB])
     seeds["idle-ok-ng"] = header("ic746", "idle") + frame(0x56, [0xFB]) + frame(0x56, [0xFA, 0x00])
     seeds["echo-and-reserved"] = (header("ic756pro", "off")
                                   + frame(0xE0, [0x1A, 0x02, 0x01], to=0x5C)

@@ -15,7 +15,6 @@ CC=clang CXX=clang++ cmake -S . -B "$dir" -DTOLVANE_FUZZ=ON \
   -DTOLVANE_SANITIZE=fuzzer-no-link,address,undefined -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j"$(nproc)" --target fuzz_receiver fuzz_settings
 
-export QT_QPA_PLATFORM=offscreen
 # A settings file can carry a serialised value ("@Variant(...)") whose
 # length field makes Qt reserve gigabytes. A plain build gets either address
 # space it never touches or a null pointer, and Qt copes with both; under

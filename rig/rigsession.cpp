@@ -43,6 +43,8 @@ RigSession::RigSession(RigLink *link, QObject *parent) : QObject(parent), m_link
     connect(&m_ticker, &QTimer::timeout, this, &RigSession::step);
     m_ticker.start();
     m_storeDeadline.setSingleShot(true);
+    // The bound is a promise to the rig: a coarse timer may end it up to 5 % early.
+    m_storeDeadline.setTimerType(Qt::PreciseTimer);
     connect(&m_storeDeadline, &QTimer::timeout, this, [this] { endWrite(WriteResult::NoAnswer); });
     connect(m_link, &RigLink::bytesReceived, this, &RigSession::receive);
     connect(m_link, &RigLink::lost, this, &RigSession::onLinkLost);
@@ -353,7 +355,7 @@ void RigSession::onMemoryReply(const civ::Message &m)
     QString text;
     for (int i = 2; i < m.data.size(); ++i)
         text += QChar(std::uint8_t(m.data.at(i)));
-    m_receivedMemoryText = TrimmedBlanks(text);
+    m_receivedMemoryText = trimmedBlanks(text);
     m_receivedMemoryNumber = m.at(1);
     step();
 }

@@ -10,11 +10,13 @@
 #include "civreceiver.h"
 #include "rigmodels.h"
 
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <deque>
+#include <optional>
 
 class RigLink;
 
@@ -94,6 +96,18 @@ public:
     // Stores the memories (each text as storeMemory prepares it), then the
     // settings the model has. All texts are checked before anything is sent.
     bool storeAll(const QStringList &memories, const Settings &settings);
+    // What a selective store writes: only what is given, in the order of
+    // store-all (memories by number, key speed, style, trigger, serial).
+    struct Changes {
+        QMap<int, QString> memories;  // memory number -> text
+        std::optional<int> keySpeed;
+        std::optional<int> numberStyle;
+        std::optional<int> trigger;   // index 0..3, the memory that counts up
+        std::optional<int> serialNumber;
+    };
+    // As store-all, with only the given items; a setting the model lacks is
+    // left out.
+    bool storeChanges(const Changes &changes);
     bool isStoring() const { return m_storing; }
     // Ends a running store at once, without a report (the program ends).
     void cancelStore();
@@ -160,6 +174,9 @@ signals:
     // Store-all began, and ended (completed false when it was cancelled).
     void storeAllStarted();
     void storeFinished(bool completed);
+    // One write ended: its item as the error texts name it ("M1", "key
+    // speed", "number style", "count up trigger mem", "serial number").
+    void writeEnded(const QString &item, RigSession::WriteResult result);
 
 private:
     struct Write {

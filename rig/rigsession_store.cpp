@@ -22,7 +22,7 @@ QByteArray twoBytes(std::uint8_t a, std::uint8_t b)
 
 QString RigSession::preparedText(const QString &text)
 {
-    QString prepared = TrimmedBlanks(text);
+    QString prepared = trimmedBlanks(text);
     for (QChar &c : prepared)
         if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
             c = QChar(c.unicode() - 'a' + 'A');
@@ -77,37 +77,52 @@ bool RigSession::storeMemory(int number, const QString &text)
 
 bool RigSession::storeAll(const QStringList &memories, const Settings &settings)
 {
+    Changes changes;
+    for (int n = 1; n <= 4; ++n)
+        changes.memories.insert(n, memories.value(n - 1));
+    changes.keySpeed = settings.keySpeed;
+    changes.numberStyle = settings.numberStyle;
+    changes.trigger = settings.trigger;
+    changes.serialNumber = settings.serialNumber;
+    return storeChanges(changes);
+}
+
+bool RigSession::storeChanges(const Changes &changes)
+{
     if (m_storing || !storesAllowed())
         return false;
     // The rig gets the whole set or nothing of it.
-    for (int n = 1; n <= 4; ++n) {
-        const QString report = unsendableReport(n, memories.value(n - 1));
+    for (auto it = changes.memories.begin(); it != changes.memories.end(); ++it) {
+        const QString report = unsendableReport(it.key(), it.value());
         if (!report.isEmpty()) {
             emit writeError(report);
             return false;
         }
     }
     std::deque<Write> writes;
-    for (int n = 1; n <= 4; ++n)
-        writes.push_back({memoryWriteBody(n, preparedText(memories.value(n - 1))),
-                          QStringLiteral("Error writing M%1").arg(n)});
-    if (m_hasKeySpeed)
+    for (auto it = changes.memories.begin(); it != changes.memories.end(); ++it)
+        writes.push_back({memoryWriteBody(it.key(), preparedText(it.value())),
+                          QStringLiteral("Error writing M%1").arg(it.key())});
+    if (m_hasKeySpeed && changes.keySpeed)
         writes.push_back({twoBytes(civ::command::Level, civ::subcommand::KeySpeed) +
-                              civ::intToBcd(qBound(0, settings.keySpeed, 255)),
+                              civ::intToBcd(qBound(0, *changes.keySpeed, 255)),
                           QStringLiteral("Error writing key speed")});
     if (m_hasSerialSettings) {
-        writes.push_back({itemBody(m_items[0]) + char(settings.numberStyle), QStringLiteral("Error writing number style")});
-        writes.push_back({itemBody(m_items[1]) + char(settings.trigger),
-                          QStringLiteral("Error writing count up trigger mem")});
-        writes.push_back({itemBody(m_items[2]) + civ::intToBcd(qBound(0, settings.serialNumber, 9999)),
-                          QStringLiteral("Error writing serial number")});
+        if (changes.numberStyle)
+            writes.push_back({itemBody(m_items[0]) + char(*changes.numberStyle), QStringLiteral("Error writing number style")});
+        if (changes.trigger)
+            writes.push_back({itemBody(m_items[1]) + char(*changes.trigger),
+                              QStringLiteral("Error writing count up trigger mem")});
+        if (changes.serialNumber)
+            writes.push_back({itemBody(m_items[2]) + civ::intToBcd(qBound(0, *changes.serialNumber, 9999)),
+                              QStringLiteral("Error writing serial number")});
     }
     emit progress(QStringLiteral("Storing data..."));
     emit storeAllStarted();
     if (m_memoryLength <= 0) {
         // Without a memory length the memory writes would be read requests.
-        for (int n = 0; n < 4; ++n) {
-            emit memoryStoring(n + 1, preparedText(memories.value(n)));
+        for (auto it = changes.memories.begin(); it != changes.memories.end(); ++it) {
+            emit memoryStoring(it.key(), preparedText(it.value()));
             emit writeError(writes.front().errorText + QStringLiteral(": unknown rig model"));
             writes.pop_front();
         }
@@ -168,6 +183,8 @@ void RigSession::endWrite(WriteResult result)
     m_storeDeadline.stop();
     if (!m_storing)
         return;
+    if (result != WriteResult::Cancelled)
+        emit writeEnded(m_current.errorText.mid(QStringLiteral("Error writing ").size()), result);
     switch (result) {
     case WriteResult::Ok:
     case WriteResult::Cancelled:

@@ -1,38 +1,38 @@
-// TEventThread: waits for the events of a TSerial's port and hands each one
-// to the main thread, synchronously.
+// EventThread: waits for the events of a SerialPort's port and hands each
+// one to the main thread, synchronously.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <thread>
 
-class TSerial;
+class SerialPort;
 
-class TEventThread {
+class EventThread {
 public:
-    // Creates the thread suspended: it runs only after Start().
-    explicit TEventThread(TSerial *Serial);
-    ~TEventThread();
-    TEventThread(const TEventThread &) = delete;
-    TEventThread &operator=(const TEventThread &) = delete;
+    // Creates the thread suspended: it runs only after start().
+    explicit EventThread(SerialPort *port);
+    ~EventThread();
+    EventThread(const EventThread &) = delete;
+    EventThread &operator=(const EventThread &) = delete;
 
-    void Start();
-    bool Started() const { return FThread.joinable(); }
+    void start();
+    bool isStarted() const { return m_thread.joinable(); }
     // Asks the body to end at the top of its next pass.
-    void Terminate();
-    bool Terminated() const { return FTerminated.load(); }
+    void terminate();
+    bool isTerminated() const { return m_terminated.load(); }
     // True once the body has returned.
-    bool Finished() const { return FFinished.load(); }
-    void Join();
+    bool isFinished() const { return m_finished.load(); }
+    void join();
     // Passes of the body so far (each wait, or each idle wake-up, is one).
-    std::uint64_t Passes() const { return FPasses.load(); }
+    std::uint64_t passes() const { return m_passes.load(); }
 
 private:
-    void Execute();
+    void run();
 
-    TSerial *FSerial;
-    std::thread FThread;
-    std::atomic<bool> FTerminated{false};
-    std::atomic<bool> FFinished{false};
-    std::atomic<std::uint64_t> FPasses{0};
+    SerialPort *m_port;
+    std::thread m_thread;
+    std::atomic<bool> m_terminated{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<std::uint64_t> m_passes{0};
 };

@@ -1,8 +1,8 @@
-# Tests of the main window and its logic.
-tolvane_add_test(test_civ SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_civ.cpp LIBS tolvane_core LABELS tsan)
-tolvane_add_test(test_rigcontrol SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_rigcontrol.cpp
-  LIBS tolvane_core rigsim_lib LABELS tsan)
+# The window end to end: offscreen, through the serial port on a
+# pseudo-terminal, against the rig simulator.
 tolvane_add_test(test_window SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_window.cpp
-  LIBS tolvane_core rigsim_lib LABELS tsan)
+  LIBS tolvane_app rigsim_lib LABELS tsan)
+tolvane_add_test(test_rigcontrol SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_rigcontrol.cpp
+  LIBS tolvane_app rigsim_lib LABELS tsan)
 tolvane_add_test(test_faults SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_faults.cpp
-  LIBS tolvane_core rigsim_lib LABELS tsan)
+  LIBS tolvane_app rigsim_lib LABELS tsan)

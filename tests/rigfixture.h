@@ -2,7 +2,7 @@
 #pragma once
 
 #include "rigsim.h"
-#include "zevform_access.h"
+#include "windowtest.h"
 
 #include <QSettings>
 #include <QSignalSpy>
@@ -41,20 +41,13 @@ inline void ClearSettings()
 }
 
 // Runs the window's first activation (no settings: COM1, 9600 baud) and
-// chooses the model from the rig menu. The one-second timer is stopped so
+// chooses the model from the rig menu. The one-second tick is stopped so
 // that the test decides when a step runs.
-inline void Activate(Tzevform &Form, const QString &Model)
+inline void Activate(MainWindow &Window, const QString &Model)
 {
-    Form.Timer1->stop();
-    Form.FormActivate();
-    if (Model == QLatin1String("IC-746"))
-        Form.IC7461Click();
-    else if (Model == QLatin1String("IC-746Pro"))
-        Form.IC746Pro1Click();
-    else if (Model == QLatin1String("IC-756Pro"))
-        Form.IC756Pro1Click();
-    else
-        Form.IC756Pro21Click();
+    Window.session()->ticker().stop();
+    windowtest::activate(Window);
+    windowtest::modelAction(Window, Model)->trigger();
 }
 
 inline QList<QByteArray> Bodies(const rigsim::RigSim &Sim)

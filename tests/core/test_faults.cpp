@@ -2,27 +2,14 @@
 // dropping mid-read and mid-store, noise and split replies, a slow rig,
 // refusing and silent rigs, closing during a store, settings that cannot be
 // written. What the operator typed survives all of them.
-#include "Serial4.h"
-#include "addressedit.h"
-#include "modal.h"
-#include "radiogroup.h"
 #include "rigfixture.h"
-#include "roundled.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QMessageBox>
-#include <QPushButton>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
-using A = TzevformAccess;
 using namespace rigfixture;
+using namespace windowtest;
 
 namespace {
 // The write frames the rig has received: keyer memories with their text,
@@ -39,10 +26,10 @@ int WritesReceived(const rigsim::RigSim &Sim)
     return writes;
 }
 
-// Presses the key in the window, as typing in the focused field does.
-void Press(Tzevform &Form, Qt::Key Key)
+// Presses Ctrl+Key in the window, as typing in the focused field does.
+void Press(MainWindow &Window, Qt::Key Key)
 {
-    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &Form;
+    QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &Window;
     QTest::keyClick(target, Key, Qt::ControlModifier);
 }
 }  // namespace
@@ -76,11 +63,14 @@ private slots:
 private:
     void StartOn(rigsim::Options Options, const QString &Model);
     void ReadToReady();
+    // Runs Click and waits until the store it started has ended; false
+    // when none ended.
+    bool StoreEnds(const std::function<void()> &Click);
     QTemporaryDir settingsDir_;
     QString link_;
     std::unique_ptr<rigsim::RigSim> sim_;
-    Tzevform *form_ = nullptr;
-    ModalAnswerer *modal_ = nullptr;
+    MainWindow *window_ = nullptr;
+    MessageRecorder *boxes_ = nullptr;
 };
 
 void TestFaults::initTestCase()
@@ -93,16 +83,18 @@ void TestFaults::initTestCase()
 void TestFaults::init()
 {
     ClearSettings();
-    modal_ = new ModalAnswerer;
+    boxes_ = new MessageRecorder;
 }
 
 void TestFaults::cleanup()
 {
-    delete form_;
-    form_ = nullptr;
+    delete window_;
+    window_ = nullptr;
     sim_.reset();
-    delete modal_;
-    modal_ = nullptr;
+    delete boxes_;
+    boxes_ = nullptr;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
+    qunsetenv("TOLVANE_COM3");
 }
 
 // The rig behind a fixed link, as a USB adapter has a fixed by-id path.
@@ -114,17 +106,24 @@ void TestFaults::StartOn(rigsim::Options Options, const QString &Model)
     sim_ = std::make_unique<rigsim::RigSim>(Options);
     QVERIFY2(sim_->start(), sim_->errorString().c_str());
     qputenv("TOLVANE_COM1", link_.toLocal8Bit());
-    if (!form_) {
-        form_ = new Tzevform;
-        Activate(*form_, Model);
-        QVERIFY(form_->Serial1->Active());
+    if (!window_) {
+        window_ = new MainWindow;
+        Activate(*window_, Model);
+        QVERIFY(window_->port()->isActive());
     }
 }
 
 void TestFaults::ReadToReady()
 {
-    form_->Timer1Timer();
-    QTRY_COMPARE(form_->PanelText(0), QStringLiteral("Ready"));
+    window_->session()->step();
+    QTRY_COMPARE(window_->statusText(0), QStringLiteral("Ready"));
+}
+
+bool TestFaults::StoreEnds(const std::function<void()> &Click)
+{
+    QSignalSpy finished(window_->session(), &RigSession::storeFinished);
+    Click();
+    return !finished.isEmpty() || finished.wait(15000);
 }
 
 void TestFaults::lineDropsDuringRead()
@@ -132,56 +131,61 @@ void TestFaults::lineDropsDuringRead()
     rigsim::Options o;
     o.faults.dropAfterFrames = 3;  // the ID query and M1, M2 answered
     StartOn(o, QStringLiteral("IC-756Pro2"));
-    Tzevform &f = *form_;
-    f.cb4->setEditText(QStringLiteral("typed, not stored"));
-    f.Timer1Timer();
+    MainWindow &w = *window_;
+    memoryField(w, 4)->setEditText(QStringLiteral("typed, not stored"));
+    w.session()->step();
     QTRY_VERIFY(sim_->stats().droppedOff);
-    QTRY_VERIFY(!f.Serial1->Active());
-    QTRY_VERIFY(!modal_->texts.isEmpty());
-    QVERIFY2(modal_->texts.size() == 1, qPrintable(modal_->texts.join(" | ")));
-    QVERIFY2(modal_->texts.first().contains(QStringLiteral("lost")), qPrintable(modal_->texts.first()));
+    QTRY_VERIFY(!w.port()->isActive());
+    QTRY_VERIFY(!boxes_->texts.isEmpty());
+    QVERIFY2(boxes_->texts.size() == 1, qPrintable(boxes_->texts.join(" | ")));
+    QVERIFY2(boxes_->texts.first().contains(QStringLiteral("lost")), qPrintable(boxes_->texts.first()));
 
     // The next steps show the port as closed and stop; no further dialogs.
     for (int step = 0; step < 8; ++step)
-        f.Timer1Timer();
-    QCOMPARE(modal_->texts.size(), 1);
-    QCOMPARE(A::CycleState(f), std::uint8_t(csOff));
-    QVERIFY(f.comlabel->styleSheet().contains(QStringLiteral("red")));
-    QCOMPARE(f.comled->color(), RoundLed::Red);
-    QCOMPARE(f.PanelText(0), QStringLiteral("Port closed"));
-    QCOMPARE(f.cb1->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
-    QCOMPARE(f.cb4->currentText(), QStringLiteral("typed, not stored"));
+        w.session()->step();
+    QCOMPARE(boxes_->texts.size(), 1);
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Off);
+    QVERIFY(portLabel(w)->styleSheet().contains(QStringLiteral("red")));
+    QCOMPARE(linkLamp(w)->color(), RoundLed::Red);
+    QCOMPARE(w.statusText(0), QStringLiteral("Port closed"));
+    QVERIFY(!memoryField(w, 1)->isEnabled());
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+    QCOMPARE(memoryField(w, 4)->currentText(), QStringLiteral("typed, not stored"));
 
     // The device comes back at the same path; choosing the port recovers,
     // and the typed text stays offered in the list.
     sim_.reset();
     StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro2"));
-    f.COM11->trigger();
-    QVERIFY(f.Serial1->Active());
-    QVERIFY(!f.comlabel->styleSheet().contains(QStringLiteral("red")));
+    portAction(w, 1)->trigger();
+    QVERIFY(w.port()->isActive());
+    QVERIFY(!portLabel(w)->styleSheet().contains(QStringLiteral("red")));
     ReadToReady();
-    QVERIFY(f.cb4->findText(QStringLiteral("typed, not stored")) >= 0);
+    QCOMPARE(memoryField(w, 4)->currentText(), QStringLiteral("QRZ?"));
+    QVERIFY(memoryField(w, 4)->findText(QStringLiteral("typed, not stored")) >= 0);
+    QCOMPARE(boxes_->texts.size(), 1);
 }
 
 void TestFaults::lineDropsDuringStoreAll()
 {
     StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro2"));
-    Tzevform &f = *form_;
+    MainWindow &w = *window_;
     ReadToReady();
-    f.cb2->setEditText(QStringLiteral("my new text"));
+    memoryField(w, 2)->setEditText(QStringLiteral("my new text"));
     rigsim::Faults drop;
     drop.dropAfterFrames = 2;  // M1 and M2 are written, then the line goes
     sim_->setFaults(drop);
-    f.btStoreAllClick();
-    QTRY_VERIFY(!f.Serial1->Active());
-    QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
-    QVERIFY2(f.PanelText(1).startsWith(QStringLiteral("Error writing")), qPrintable(f.PanelText(1)));
-    QTRY_COMPARE(modal_->texts.size(), 1);
+    QVERIFY(StoreEnds([&] { storeAllButton(w)->click(); }));
+    QVERIFY(!w.port()->isActive());
+    QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QVERIFY2(w.statusText(1).startsWith(QStringLiteral("Error writing")), qPrintable(w.statusText(1)));
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY2(boxes_->texts.first().contains(QStringLiteral("lost")), qPrintable(boxes_->texts.first()));
     QCOMPARE(sim_->device().memories[1].substr(0, 11), std::string("MY NEW TEXT"));
-    QCOMPARE(f.cb2->currentText(), QStringLiteral("my new text"));
-    f.Timer1Timer();
-    QCOMPARE(A::CycleState(f), std::uint8_t(csOff));
-    QCOMPARE(modal_->texts.size(), 1);
+    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("my new text"));
+    w.session()->step();
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Off);
+    QCOMPARE(w.statusText(0), QStringLiteral("Port closed"));
+    QCOMPARE(boxes_->texts.size(), 1);
 }
 
 void TestFaults::noisyAndSplitReplies()
@@ -192,11 +196,12 @@ void TestFaults::noisyAndSplitReplies()
     o.seed = 1234;
     StartOn(o, QStringLiteral("IC-746Pro"));
     ReadToReady();
-    Tzevform &f = *form_;
-    QCOMPARE(f.cb1->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
-    QCOMPARE(f.seSerNr->value(), 1234);
-    QCOMPARE(f.rgNumStyle->ItemIndex(), 3);
-    QVERIFY(modal_->texts.isEmpty());
+    MainWindow &w = *window_;
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+    QCOMPARE(memoryField(w, 4)->currentText(), QStringLiteral("QRZ?"));
+    QCOMPARE(serialNumberSpin(w)->value(), 1234);
+    QCOMPARE(numberStyleGroup(w)->currentIndex(), 3);
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 // Half a second before every reply, and 1200 baud on the wire: the read
@@ -207,28 +212,29 @@ void TestFaults::slowRigAt1200Baud()
     o.faults.replyDelayMs = 500;
     o.faults.baud = 1200;
     StartOn(o, QStringLiteral("IC-756Pro2"));
-    Tzevform &f = *form_;
-    f.N12001->trigger();
-    QCOMPARE(f.Serial1->Baudrate(), 1200);
-    f.Timer1->start();
-    QTRY_COMPARE_WITH_TIMEOUT(f.PanelText(0), QStringLiteral("Ready"), 30000);
-    QCOMPARE(f.cb1->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
-    QCOMPARE(f.seSerNr->value(), 1234);
-    QVERIFY(modal_->texts.isEmpty());
+    MainWindow &w = *window_;
+    baudRateAction(w, 1200)->trigger();
+    QCOMPARE(w.port()->baudRate(), 1200);
+    QVERIFY(w.port()->isActive());
+    w.session()->ticker().start();
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(0), QStringLiteral("Ready"), 30000);
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+    QCOMPARE(serialNumberSpin(w)->value(), 1234);
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 void TestFaults::ngForEveryWrite()
 {
     StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro2"));
     ReadToReady();
-    Tzevform &f = *form_;
+    MainWindow &w = *window_;
     const rigsim::DeviceState before = sim_->device();
     rigsim::Faults ng;
     ng.ngCommands = {{0x1A, 0x02}, {0x14, 0x0C}, {0x1A, 0x05}};
     sim_->setFaults(ng);
-    f.cb1->setEditText(QStringLiteral("refused"));
-    QSignalSpy status(&f, &Tzevform::StatusChanged);
-    f.btStoreAllClick();
+    memoryField(w, 1)->setEditText(QStringLiteral("refused"));
+    QSignalSpy status(&w, &MainWindow::statusChanged);
+    QVERIFY(StoreEnds([&] { storeAllButton(w)->click(); }));
     QStringList errors;
     for (const QList<QVariant> &call : status)
         if (call.at(0).toInt() == 1 && !call.at(1).toString().isEmpty())
@@ -236,59 +242,67 @@ void TestFaults::ngForEveryWrite()
     QCOMPARE(errors, (QStringList{"Error writing M1", "Error writing M2", "Error writing M3", "Error writing M4",
                                   "Error writing key speed", "Error writing number style",
                                   "Error writing count up trigger mem", "Error writing serial number"}));
-    QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
+    QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
     QCOMPARE(sim_->device().memories, before.memories);
-    QCOMPARE(f.cb1->currentText(), QStringLiteral("refused"));
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("refused"));
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 void TestFaults::silenceForEveryWrite()
 {
     StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro"));
     ReadToReady();
-    Tzevform &f = *form_;
-    A::StoreTimeoutMs(f) = 100;
+    MainWindow &w = *window_;
+    w.session()->setStoreTimeoutMs(100);
     rigsim::Faults silent;
     silent.silentCommands = {{0x1A, 0x02}, {0x14, 0x0C}};
     sim_->setFaults(silent);
-    f.cb3->setEditText(QStringLiteral("unheard"));
-    f.btStoreAllClick();
-    QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
-    QCOMPARE(f.PanelText(1), QStringLiteral("Error writing key speed: no answer from the rig"));
-    QCOMPARE(f.cb3->currentText(), QStringLiteral("unheard"));
-    QVERIFY(f.cb1->isEnabled());
-    QVERIFY(modal_->texts.isEmpty());
+    memoryField(w, 3)->setEditText(QStringLiteral("unheard"));
+    QVERIFY(StoreEnds([&] { storeAllButton(w)->click(); }));
+    QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(w.statusText(1), QStringLiteral("Error writing key speed: no answer from the rig"));
+    QCOMPARE(memoryField(w, 3)->currentText(), QStringLiteral("unheard"));
+    QVERIFY(memoryField(w, 1)->isEnabled());
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
-// Closing the window while a store waits ends the wait at once; the window
-// closes and the settings are saved.
+// Closing the window while a store waits ends the wait at once, without a
+// report; the window closes and the settings are saved.
 void TestFaults::closedWhileStoreWaits()
 {
-    rigsim::Options o;
-    StartOn(o, QStringLiteral("IC-756Pro2"));
+    StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro2"));
     ReadToReady();
-    Tzevform &f = *form_;
-    f.show();
+    MainWindow &w = *window_;
+    w.show();
     rigsim::Faults silent;
     silent.silentAfterFrames = 0;
     sim_->setFaults(silent);
-    A::StoreTimeoutMs(f) = 20000;
-    QTimer::singleShot(100, &f, [&f] { f.close(); });
-    QElapsedTimer t;
-    t.start();
-    f.btStoreAllClick();
-    QVERIFY2(t.elapsed() < 10000, "the store went on waiting after the window was closed");
-    QTRY_VERIFY(!f.isVisible());
-    QCOMPARE(sim_->receivedFrames().size(), size_t(10));  // the read's 9 and the first write
-    delete form_;
-    form_ = nullptr;
+    w.session()->setStoreTimeoutMs(20000);
+    QSignalSpy finished(w.session(), &RigSession::storeFinished);
+    storeAllButton(w)->click();
+    QVERIFY(w.session()->isStoring());
+    QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
+    QVERIFY(!w.session()->isStoring());
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(w.statusText(1), QString());  // no error for the write that was waiting
+    delete window_;
+    window_ = nullptr;
+    // Once the port is closed and its last bytes are read, the rig has all
+    // it will get: the read's 9 frames and the first write.
+    QVERIFY(sim_->waitForStats(
+        [](const rigsim::LineStats &s) { return !s.portOpen && s.portCloses > 0 && s.framesReceived >= 10; }, 5000));
+    QCOMPARE(sim_->receivedFrames().size(), size_t(10));
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Marvek-soft", "icom-civ");
     QCOMPARE(s.value("mod").toString(), QStringLiteral("IC-756Pro2"));
     QCOMPARE(s.value("adr").toInt(), 0x64);
-    QVERIFY(modal_->texts.isEmpty());
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 // A settings folder that cannot be made (a file stands in its place; root
-// ignores permissions, so a read-only folder would not show it).
+// ignores permissions, so a read-only folder would not show it): the save
+// as the window goes reports it, once.
 void TestFaults::settingsCannotBeWritten()
 {
     QTemporaryDir blocked;
@@ -297,14 +311,12 @@ void TestFaults::settingsCannotBeWritten()
     QVERIFY(in.open(QIODevice::WriteOnly));
     in.close();
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, blocked.path());
-    form_ = new Tzevform;
-    A::Activated(*form_) = true;
-    form_->edadr->SetText(QStringLiteral("5C"));
-    delete form_;
-    form_ = nullptr;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir_.path());
-    QCOMPARE(modal_->texts.size(), 1);
-    QVERIFY2(modal_->texts.first().contains(QStringLiteral("could not be saved")), qPrintable(modal_->texts.first()));
+    StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro"));
+    QVERIFY(boxes_->texts.isEmpty());
+    delete window_;
+    window_ = nullptr;
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY2(boxes_->texts.first().contains(QStringLiteral("could not be saved")), qPrintable(boxes_->texts.first()));
 }
 
 // Every way to store does nothing unless the last read reached "Ready":
@@ -327,42 +339,56 @@ void TestFaults::storesOnlyAfterReady()
     if (phase == QLatin1String("silent"))
         o.faults.silentAfterFrames = 0;
     StartOn(o, QStringLiteral("IC-756Pro2"));
-    Tzevform &f = *form_;
+    MainWindow &w = *window_;
     const rigsim::DeviceState before = sim_->device();
-    f.show();
-    QVERIFY(QTest::qWaitForWindowActive(&f));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
     if (phase == QLatin1String("reading")) {
-        f.Timer1Timer();
-        QTRY_COMPARE(f.PanelText(0), QStringLiteral("Reading M1 ..."));
+        w.session()->step();
+        QCOMPARE(w.statusText(0), QStringLiteral("Connecting..."));
+        QTRY_COMPARE(w.statusText(0), QStringLiteral("Reading M1 ..."));
     } else if (phase == QLatin1String("silent")) {
         for (int step = 0; step < 5; ++step)
-            f.Timer1Timer();
-        QCOMPARE(f.PanelText(0), QStringLiteral("Rig not responding"));
+            w.session()->step();
+        QCOMPARE(w.statusText(0), QStringLiteral("Rig not responding"));
     }
-    const QString progress = f.PanelText(0);
+    const QString progress = w.statusText(0);
+    const QStringList storeItems{"storeAction1", "storeAction2", "storeAction3", "storeAction4", "storeAllAction"};
 
-    for (QAction *a : {f.StoreM11, f.StoreM21, f.StoreM31, f.StoreM41, f.Storeall1})
-        QVERIFY2(!a->isEnabled(), qPrintable(a->text()));
-    QVERIFY(f.Storeallexit1->isEnabled());
-    f.cb1->setFocus();
+    for (const QString &name : storeItems)
+        QVERIFY2(!action(w, name)->isEnabled(), qPrintable(name));
+    QVERIFY(action(w, QStringLiteral("storeExitAction"))->isEnabled());
+    QSignalSpy errors(w.session(), &RigSession::writeError);
+    memoryField(w, 1)->setFocus();
     for (Qt::Key key : {Qt::Key_A, Qt::Key_S, Qt::Key_T, Qt::Key_O, Qt::Key_R})
-        Press(f, key);
-    for (QAction *a : {f.StoreM11, f.Storeall1})
-        a->trigger();
-    f.btStore1Click(2);
-    f.btStoreAllClick();
+        Press(w, key);
+    storeAction(w, 1)->trigger();
+    action(w, QStringLiteral("storeAllAction"))->trigger();
+    storeButton(w, 2)->click();
+    storeAllButton(w)->click();
 
-    QCOMPARE(WritesReceived(*sim_), 0);
-    QCOMPARE(f.PanelText(0), progress);  // no "Storing data...", no early "Ready"
-    QVERIFY(!f.cb1->isEnabled());
-    if (phase == QLatin1String("reading")) {
-        // The read goes on undisturbed and the rig keeps what it had.
-        QTRY_COMPARE(f.PanelText(0), QStringLiteral("Ready"));
-        QCOMPARE(f.cb1->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
-        QCOMPARE(f.seSpeed->value(), 28);
-        for (QAction *a : {f.StoreM11, f.StoreM41, f.Storeall1})
-            QVERIFY(a->isEnabled());
+    // A store that began would be running now, or would have reported.
+    QVERIFY(!w.session()->isStoring());
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(w.statusText(0), progress);  // no "Storing data...", no early "Ready"
+    QVERIFY(!memoryField(w, 1)->isEnabled());
+
+    // Read to "Ready" (the rig answering again where it had stopped): what
+    // the rig received before its last answer includes anything those
+    // attempts could have sent.
+    if (phase == QLatin1String("before")) {
+        w.session()->step();
+    } else if (phase == QLatin1String("silent")) {
+        sim_->setFaults(rigsim::Faults{});
+        modelAction(w, QStringLiteral("IC-756Pro2"))->trigger();
+        w.session()->step();
     }
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(WritesReceived(*sim_), 0);
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+    QCOMPARE(keySpeedSpin(w)->value(), 28);
+    for (const QString &name : storeItems)
+        QVERIFY2(action(w, name)->isEnabled(), qPrintable(name));
     QCOMPARE(sim_->device().memories, before.memories);
     QCOMPARE(sim_->device().keySpeed, before.keySpeed);
 }
@@ -386,22 +412,25 @@ void TestFaults::textsTheRigCannotTake()
     QFETCH(QString, text);
     StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro"));
     ReadToReady();
-    Tzevform &f = *form_;
+    MainWindow &w = *window_;
     const rigsim::DeviceState before = sim_->device();
-    const int historyBefore = f.cb1->count();
-    f.cb1->setEditText(text);
-    f.StoreM11->trigger();
-    QTEST(f.PanelText(1), "report");
-    QCOMPARE(WritesReceived(*sim_), 0);
-    QCOMPARE(sim_->device().memories, before.memories);
-    QCOMPARE(f.cb1->currentText(), text);
-    QCOMPARE(f.cb1->count(), historyBefore);  // not stored, so not in the history
+    const int historyBefore = memoryField(w, 1)->count();
+    memoryField(w, 1)->setEditText(text);
+    storeAction(w, 1)->trigger();
+    QTEST(w.statusText(1), "report");
+    QVERIFY(!w.session()->isStoring());
+    QCOMPARE(memoryField(w, 1)->currentText(), text);
+    QCOMPARE(memoryField(w, 1)->count(), historyBefore);  // not stored, so not in the history
 
-    // Plain text goes as before: upper case, padded.
-    f.cb1->setEditText(QStringLiteral("cq ~ test"));
-    f.StoreM11->trigger();
-    QCOMPARE(f.PanelText(1), QString());
+    // Plain text goes as before: upper case, padded. It is the one write the
+    // rig has received.
+    memoryField(w, 1)->setEditText(QStringLiteral("cq ~ test"));
+    QVERIFY(StoreEnds([&] { storeAction(w, 1)->trigger(); }));
+    QCOMPARE(w.statusText(1), QString());
     QCOMPARE(QString::fromStdString(sim_->device().memories[0]).trimmed(), QStringLiteral("CQ ~ TEST"));
+    QCOMPARE(WritesReceived(*sim_), 1);
+    for (int n = 1; n < 4; ++n)
+        QCOMPARE(sim_->device().memories[n], before.memories[n]);
 }
 
 // Store-all checks all four texts first and sends nothing when one cannot
@@ -410,66 +439,68 @@ void TestFaults::storeAllWithATextTheRigCannotTake()
 {
     StartOn(rigsim::Options{}, QStringLiteral("IC-746Pro"));
     ReadToReady();
-    Tzevform &f = *form_;
-    f.show();
-    f.cb2->setEditText(QStringLiteral("new M2"));
-    f.cb3->setEditText(QString::fromUtf8("5nn \u00FE"));
-    f.Storeall1->trigger();
-    QCOMPARE(f.PanelText(1), QString::fromUtf8("Error writing M3: cannot send '\u00FE'"));
-    QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
-    QCOMPARE(WritesReceived(*sim_), 0);
-    QVERIFY(f.cb1->isEnabled());
+    MainWindow &w = *window_;
+    w.show();
+    memoryField(w, 2)->setEditText(QStringLiteral("new M2"));
+    memoryField(w, 3)->setEditText(QString::fromUtf8("5nn \u00FE"));
+    action(w, QStringLiteral("storeAllAction"))->trigger();
+    QCOMPARE(w.statusText(1), QString::fromUtf8("Error writing M3: cannot send '\u00FE'"));
+    QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QVERIFY(!w.session()->isStoring());
+    QVERIFY(memoryField(w, 1)->isEnabled());
 
-    f.Storeallexit1->trigger();
-    QCOMPARE(WritesReceived(*sim_), 0);
-    QVERIFY(f.isVisible());
-    QVERIFY(f.Serial1->Active());
-    QCOMPARE(f.cb3->currentText(), QString::fromUtf8("5nn \u00FE"));
+    action(w, QStringLiteral("storeExitAction"))->trigger();
+    QVERIFY(!w.session()->isStoring());
+    QVERIFY(w.isVisible());
+    QVERIFY(w.port()->isActive());
+    QCOMPARE(memoryField(w, 3)->currentText(), QString::fromUtf8("5nn \u00FE"));
 
-    f.cb3->setEditText(QStringLiteral("5nn tu"));
-    f.Storeallexit1->trigger();
-    QVERIFY(!f.isVisible());
+    memoryField(w, 3)->setEditText(QStringLiteral("5nn tu"));
+    action(w, QStringLiteral("storeExitAction"))->trigger();
+    QTRY_VERIFY(!w.isVisible());
     QCOMPARE(QString::fromStdString(sim_->device().memories[2]).trimmed(), QStringLiteral("5NN TU"));
     QCOMPARE(QString::fromStdString(sim_->device().memories[1]).trimmed(), QStringLiteral("NEW M2"));
+    // The last store's eight writes are all the rig received.
+    QCOMPARE(WritesReceived(*sim_), 8);
 }
 
 // An address text that is not hexadecimal stops the read before anything is
-// sent, with one report however many ticks and replies follow; the next
-// edit that names an address reads again.
+// sent, with one report however many ticks follow; the next edit that names
+// an address reads again.
 void TestFaults::invalidAddressStopsTheRead()
 {
     StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro2"));
     ReadToReady();
-    Tzevform &f = *form_;
-    const size_t sent = sim_->receivedFrames().size();
-    f.edadr->SetText(QStringLiteral("G5"));
+    MainWindow &w = *window_;
+    const QList<QByteArray> sent = Bodies(*sim_);
+    addressEdit(w)->setAddressText(QStringLiteral("G5"));
     for (int step = 0; step < 6; ++step)
-        f.Timer1Timer();
-    QTRY_COMPARE(modal_->texts.size(), 1);
-    QVERIFY2(modal_->texts.first().contains(QStringLiteral("'G5' is not a valid hexadecimal CI-V address")),
-             qPrintable(modal_->texts.first()));
-    QCOMPARE(f.PanelText(0), QStringLiteral("Invalid CI-V address"));
-    QCOMPARE(A::CycleState(f), std::uint8_t(csIdle));
-    QCOMPARE(f.comled->color(), RoundLed::Red);
-    QVERIFY(!f.cb1->isEnabled());
-    QVERIFY(!f.Storeall1->isEnabled());
-    QCOMPARE(sim_->receivedFrames().size(), sent);
+        w.session()->step();
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY2(boxes_->texts.first().contains(QStringLiteral("'G5' is not a valid hexadecimal CI-V address")),
+             qPrintable(boxes_->texts.first()));
+    QCOMPARE(w.statusText(0), QStringLiteral("Invalid CI-V address"));
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Idle);
+    QCOMPARE(linkLamp(w)->color(), RoundLed::Red);
+    QVERIFY(!memoryField(w, 1)->isEnabled());
+    QVERIFY(!action(w, QStringLiteral("storeAllAction"))->isEnabled());
 
     // Another invalid edit stops the read again, without a second box.
-    f.edadr->SetText(QStringLiteral("GG"));
-    f.Timer1Timer();
-    QCOMPARE(A::CycleState(f), std::uint8_t(csIdle));
-    QTest::qWait(50);
-    QCOMPARE(modal_->texts.size(), 1);
+    addressEdit(w)->setAddressText(QStringLiteral("GG"));
+    w.session()->step();
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Idle);
+    QCOMPARE(boxes_->texts.size(), 1);
 
-    f.edadr->SetText(QStringLiteral("64"));
+    addressEdit(w)->setAddressText(QStringLiteral("64"));
     ReadToReady();
-    QCOMPARE(modal_->texts.size(), 1);
-    QVERIFY(f.Storeall1->isEnabled());
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY(action(w, QStringLiteral("storeAllAction"))->isEnabled());
+    // The rig received the first read and the last, nothing between them.
+    QCOMPARE(Bodies(*sim_), sent + sent);
 }
 
 // The open failure's dialogs come before any read step: while they are up
-// the cycle is off, so no "Rig is not responding." piles on top of them,
+// the read is off, so no "Rig is not responding." piles on top of them,
 // and after them it stays off until a port is chosen again.
 void TestFaults::noReadBehindTheOpenFailure_data()
 {
@@ -483,42 +514,40 @@ void TestFaults::noReadBehindTheOpenFailure()
     QFETCH(bool, firstActivation);
     if (firstActivation) {
         qputenv("TOLVANE_COM1", QFile::encodeName(settingsDir_.filePath(QStringLiteral("no-such-tty"))));
-        form_ = new Tzevform;
-        form_->Timer1->stop();
+        window_ = new MainWindow;
+        window_->session()->ticker().stop();
     } else {
         StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro"));
         qputenv("TOLVANE_COM3", QFile::encodeName(settingsDir_.filePath(QStringLiteral("no-such-tty"))));
     }
-    Tzevform &f = *form_;
-    // Whenever a box is up, run the steps that the one-second timer would
+    MainWindow &w = *window_;
+    // Whenever a box is up, run the steps that the one-second tick would
     // run while the user reads it.
-    QStringList statesSeen;
-    QTimer during;
-    connect(&during, &QTimer::timeout, &f, [&] {
-        if (QApplication::activeModalWidget() && statesSeen.size() < 20) {
-            statesSeen << QString::number(A::CycleState(f));
+    QList<RigSession::ReadState> statesSeen;
+    boxes_->whileShown = [&](const QString &) {
+        if (statesSeen.size() < 20) {
+            statesSeen << w.session()->readState();
             for (int step = 0; step < 5; ++step)
-                f.Timer1Timer();
+                w.session()->step();
         }
-    });
-    during.start(1);
+    };
     if (firstActivation)
-        f.FormActivate();
+        activate(w);
     else
-        f.COM31->trigger();
-    during.stop();
-    QVERIFY(!f.Serial1->Active());
+        portAction(w, 3)->trigger();
+    boxes_->whileShown = nullptr;
+    QVERIFY(!w.port()->isActive());
     QVERIFY(!statesSeen.isEmpty());
-    for (const QString &state : statesSeen)
-        QCOMPARE(state.toInt(), int(csOff));
-    QVERIFY2(!modal_->texts.contains(QStringLiteral("Rig is not responding.")), qPrintable(modal_->texts.join(" | ")));
-    QVERIFY(modal_->texts.last().startsWith(QStringLiteral("COM-Port not valid or in use.")));
+    for (RigSession::ReadState state : statesSeen)
+        QCOMPARE(state, RigSession::ReadState::Off);
+    QVERIFY2(!boxes_->texts.contains(QStringLiteral("Rig is not responding.")), qPrintable(boxes_->texts.join(" | ")));
+    QVERIFY(boxes_->texts.last().startsWith(QStringLiteral("COM-Port not valid or in use.")));
+    QVERIFY(portLabel(w)->styleSheet().contains(QStringLiteral("red")));
 
     for (int step = 0; step < 6; ++step)
-        f.Timer1Timer();
-    QCOMPARE(A::CycleState(f), std::uint8_t(csOff));
-    QVERIFY2(!modal_->texts.contains(QStringLiteral("Rig is not responding.")), qPrintable(modal_->texts.join(" | ")));
-    qunsetenv("TOLVANE_COM3");
+        w.session()->step();
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Off);
+    QVERIFY2(!boxes_->texts.contains(QStringLiteral("Rig is not responding.")), qPrintable(boxes_->texts.join(" | ")));
 }
 
 QTEST_MAIN(TestFaults)

@@ -1,36 +1,16 @@
 // The read cycle and the store operations, end to end: the main window
 // (offscreen) through the serial port on a pseudo-terminal, against the
 // rig simulator.
-#include "Serial4.h"
-#include "addressedit.h"
-#include "modal.h"
-#include "radiogroup.h"
 #include "rigfixture.h"
-#include "roundled.h"
+#include "riglink.h"
 
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
-using A = TzevformAccess;
 using namespace rigfixture;
+using namespace windowtest;
 
 namespace {
-QByteArray Hex(const char *Text)
-{
-    return QByteArray::fromHex(QByteArray(Text).replace(' ', ""));
-}
-
-void Feed(Tzevform &Form, const QByteArray &Bytes)
-{
-    for (char b : Bytes)
-        Form.ReceiveByte(std::uint8_t(b));
-}
-
 std::string Padded(const std::string &Text, int Length)
 {
     std::string t = Text;
@@ -41,6 +21,26 @@ std::string Padded(const std::string &Text, int Length)
 QString Trimmed(const std::string &Text)
 {
     return QString::fromStdString(Text).trimmed();
+}
+
+// The texts the window put into a status panel, in order.
+QStringList PanelTexts(const QSignalSpy &Status, int Panel)
+{
+    QStringList texts;
+    for (const QList<QVariant> &call : Status)
+        if (call.at(0).toInt() == Panel)
+            texts << call.at(1).toString();
+    return texts;
+}
+
+// The link the window's session reads from: its bytesReceived tells when a
+// reply has reached the session (the session's own slot runs first).
+RigLink *LinkOf(const MainWindow &Window)
+{
+    auto *link = Window.findChild<RigLink *>();
+    if (!link)
+        qFatal("the window has no RigLink");
+    return link;
 }
 }  // namespace
 
@@ -57,12 +57,10 @@ private slots:
     void noRig();
     void otherModelOnly();
     void twoDevices();
-    void memoryReplyForAnotherNumber();
     void valuesOutOfRange();
     void memoryLongerThanField();
     void freshReadDuringRead();
-    void stepFailureInReceiveHandler();
-    void replyWhileIdleOnlyStores();
+    void invalidAddressFoundByAReply();
 
     void storeMemoryTrimmedUpperPadded();
     void storeAll_data();
@@ -81,10 +79,13 @@ private:
     bool WindowOn(rigsim::Options Options, const QString &Model);
     // Starts a rig, a window on it, and runs a full read to "Ready".
     void ReadyOn(const std::string &Model);
+    // Runs Click and waits until the store it started has ended; false
+    // when none ended, or it did not complete.
+    bool Stored(const std::function<void()> &Click);
     QTemporaryDir settingsDir_;
     std::unique_ptr<rigsim::RigSim> sim_;
-    Tzevform *form_ = nullptr;
-    ModalAnswerer *modal_ = nullptr;
+    MainWindow *window_ = nullptr;
+    MessageRecorder *boxes_ = nullptr;
 };
 
 void TestRigControl::initTestCase()
@@ -96,16 +97,16 @@ void TestRigControl::initTestCase()
 void TestRigControl::init()
 {
     ClearSettings();
-    modal_ = new ModalAnswerer;
+    boxes_ = new MessageRecorder;
 }
 
 void TestRigControl::cleanup()
 {
-    delete form_;
-    form_ = nullptr;
+    delete window_;
+    window_ = nullptr;
     sim_.reset();
-    delete modal_;
-    modal_ = nullptr;
+    delete boxes_;
+    boxes_ = nullptr;
 }
 
 bool TestRigControl::WindowOn(rigsim::Options Options, const QString &Model)
@@ -113,9 +114,9 @@ bool TestRigControl::WindowOn(rigsim::Options Options, const QString &Model)
     sim_ = StartRig(std::move(Options));
     if (!sim_)
         return false;
-    form_ = new Tzevform;
-    Activate(*form_, Model);
-    return form_->Serial1->Active();
+    window_ = new MainWindow;
+    Activate(*window_, Model);
+    return window_->port()->isActive();
 }
 
 void TestRigControl::ReadyOn(const std::string &Model)
@@ -123,8 +124,17 @@ void TestRigControl::ReadyOn(const std::string &Model)
     rigsim::Options o;
     o.devices = {Rig(Model)};
     QVERIFY(WindowOn(o, QString::fromStdString(Model)));
-    form_->Timer1Timer();
-    QTRY_COMPARE(form_->PanelText(0), QStringLiteral("Ready"));
+    window_->session()->step();
+    QTRY_COMPARE(window_->statusText(0), QStringLiteral("Ready"));
+}
+
+bool TestRigControl::Stored(const std::function<void()> &Click)
+{
+    QSignalSpy finished(window_->session(), &RigSession::storeFinished);
+    Click();
+    if (finished.isEmpty() && !finished.wait(10000))
+        return false;
+    return finished.size() == 1 && finished.at(0).at(0).toBool();
 }
 
 void TestRigControl::fullRead_data()
@@ -144,11 +154,11 @@ void TestRigControl::fullRead()
     rigsim::Options o;
     o.devices = {Rig(model.toStdString())};
     QVERIFY(WindowOn(o, model));
-    Tzevform &f = *form_;
-    f.show();
-    QSignalSpy status(&f, &Tzevform::StatusChanged);
-    f.Timer1Timer();
-    QTRY_COMPARE(f.PanelText(0), QStringLiteral("Ready"));
+    MainWindow &w = *window_;
+    w.show();
+    QSignalSpy status(&w, &MainWindow::statusChanged);
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
 
     QList<QByteArray> expected = {"19 00", "1a 02 01", "1a 02 02", "1a 02 03", "1a 02 04", "14 0c"};
     QStringList texts = {"Connecting...", "Reading M1 ...", "Reading M2 ...", "Reading M3 ...",
@@ -161,32 +171,29 @@ void TestRigControl::fullRead()
     }
     texts << "Ready";
     QCOMPARE(Bodies(*sim_), expected);
-    QStringList shown;
-    for (const QList<QVariant> &call : status)
-        if (call.at(0).toInt() == 0)
-            shown << call.at(1).toString();
-    QCOMPARE(shown, texts);
+    QCOMPARE(PanelTexts(status, 0), texts);
 
-    QCOMPARE(f.cb1->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
-    QCOMPARE(f.cb2->currentText(), QStringLiteral("TU 5NN"));
-    QCOMPARE(f.cb3->currentText(), QString());
-    QCOMPARE(f.cb4->currentText(), QStringLiteral("QRZ?"));
-    QCOMPARE(f.lbl1->text(), QStringLiteral("16"));
-    QCOMPARE(f.lbl3->text(), QStringLiteral("0"));
-    QCOMPARE(f.lbl4->text(), QStringLiteral("4"));
-    QCOMPARE(f.seSpeed->value(), 28);
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("TU 5NN"));
+    QCOMPARE(memoryField(w, 3)->currentText(), QString());
+    QCOMPARE(memoryField(w, 4)->currentText(), QStringLiteral("QRZ?"));
+    QCOMPARE(lengthLabel(w, 1)->text(), QStringLiteral("16"));
+    QCOMPARE(lengthLabel(w, 3)->text(), QStringLiteral("0"));
+    QCOMPARE(lengthLabel(w, 4)->text(), QStringLiteral("4"));
+    QCOMPARE(keySpeedSpin(w)->value(), 28);
     if (!items.isEmpty()) {
-        QCOMPARE(f.rgNumStyle->ItemIndex(), 3);
-        QCOMPARE(f.rgtrig->ItemIndex(), 2);
-        QCOMPARE(f.seSerNr->value(), 1234);
+        QCOMPARE(numberStyleGroup(w)->currentIndex(), 3);
+        QCOMPARE(triggerGroup(w)->currentIndex(), 2);
+        QCOMPARE(serialNumberSpin(w)->value(), 1234);
     }
-    QCOMPARE(f.cb1->count(), 3);  // the history: three texts, the empty one left out
-    QVERIFY(f.cb1->isEnabled() && f.btStore1->isEnabled() && f.btStoreAll->isEnabled());
-    QCOMPARE(f.btStoreExit->text(), QStringLiteral("Store all && E&xit"));
-    QCOMPARE(f.gbSerNr->isVisible(), !items.isEmpty());
-    QCOMPARE(f.comled->color(), RoundLed::Lime);
-    QVERIFY(A::DataRead(f));
-    QCOMPARE(A::CycleState(f), std::uint8_t(csIdle));
+    QCOMPARE(memoryField(w, 1)->count(), 3);  // the history: three texts, the empty one left out
+    QVERIFY(memoryField(w, 1)->isEnabled() && storeButton(w, 1)->isEnabled() && storeAllButton(w)->isEnabled());
+    QCOMPARE(storeExitButton(w)->text(), QStringLiteral("Store all && E&xit"));
+    QCOMPARE(serialNumberGroup(w)->isVisible(), !items.isEmpty());
+    QCOMPARE(linkLamp(w)->color(), RoundLed::Lime);
+    QVERIFY(w.session()->dataRead());
+    QVERIFY(w.session()->storesAllowed());
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Idle);
 }
 
 void TestRigControl::noRig()
@@ -194,25 +201,25 @@ void TestRigControl::noRig()
     rigsim::Options o;
     o.faults.silentAfterFrames = 0;  // a line on which nothing answers
     QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro")));
-    Tzevform &f = *form_;
-    f.Timer1Timer();
-    QCOMPARE(f.PanelText(0), QStringLiteral("Connecting..."));
+    MainWindow &w = *window_;
+    w.session()->step();
+    QCOMPARE(w.statusText(0), QStringLiteral("Connecting..."));
     for (int step = 1; step <= 3; ++step) {
-        f.Timer1Timer();
-        QCOMPARE(A::CycleState(f), std::uint8_t(csAwaitId));
+        w.session()->step();
+        QCOMPARE(w.session()->readState(), RigSession::ReadState::AwaitId);
     }
-    QVERIFY(modal_->texts.isEmpty());
-    f.Timer1Timer();  // the 4th step after the ID query gives up
-    QCOMPARE(modal_->texts, QStringList{"Rig is not responding."});
-    QCOMPARE(modal_->titles, QStringList{"Error"});
-    QCOMPARE(modal_->buttons.value(0), QMessageBox::Ok | QMessageBox::Cancel);
-    QCOMPARE(f.PanelText(0), QStringLiteral("Rig not responding"));
-    QCOMPARE(A::CycleState(f), std::uint8_t(csIdle));
-    QCOMPARE(f.comled->color(), RoundLed::Red);
-    QVERIFY(!f.cb1->isEnabled());
-    QVERIFY(!A::DataRead(f));
-    f.Timer1Timer();  // nothing retries by itself
-    QCOMPARE(modal_->texts.size(), 1);
+    QVERIFY(boxes_->texts.isEmpty());
+    w.session()->step();  // the 4th step after the ID query gives up
+    QCOMPARE(boxes_->texts, QStringList{"Rig is not responding."});
+    QCOMPARE(boxes_->titles, QStringList{"Error"});
+    QCOMPARE(boxes_->buttons.value(0), QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(w.statusText(0), QStringLiteral("Rig not responding"));
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Idle);
+    QCOMPARE(linkLamp(w)->color(), RoundLed::Red);
+    QVERIFY(!memoryField(w, 1)->isEnabled());
+    QVERIFY(!w.session()->dataRead());
+    w.session()->step();  // nothing retries by itself
+    QCOMPARE(boxes_->texts.size(), 1);
 }
 
 void TestRigControl::otherModelOnly()
@@ -220,13 +227,15 @@ void TestRigControl::otherModelOnly()
     rigsim::Options o;
     o.devices = {Rig("IC-746")};
     QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro")));
-    Tzevform &f = *form_;
-    f.Timer1Timer();
-    QTRY_COMPARE(A::RigIdList(f), QStringLiteral("56 "));
+    MainWindow &w = *window_;
+    w.session()->step();
+    QTRY_COMPARE(w.session()->idList(), QStringLiteral("56 "));
     // The other rig's reply was one unsuccessful step; three ticks remain.
-    for (int step = 0; step < 3; ++step)
-        f.Timer1Timer();
-    QCOMPARE(modal_->texts, QStringList{"Rig is not responding."});
+    for (int step = 0; step < 2; ++step)
+        w.session()->step();
+    QVERIFY(boxes_->texts.isEmpty());
+    w.session()->step();
+    QCOMPARE(boxes_->texts, QStringList{"Rig is not responding."});
     QCOMPARE(sim_->receivedFrames().size(), size_t(1));
 }
 
@@ -238,135 +247,166 @@ void TestRigControl::twoDevices()
         if (modelFirst)
             std::swap(o.devices[0], o.devices[1]);
         QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro2")));
-        form_->Timer1Timer();
-        QTRY_COMPARE(form_->PanelText(0), QStringLiteral("Ready"));
-        QVERIFY(A::RigIdList(*form_).contains("64 ") && A::RigIdList(*form_).contains("56 "));
-        delete form_;
-        form_ = nullptr;
+        window_->session()->step();
+        QTRY_COMPARE(window_->statusText(0), QStringLiteral("Ready"));
+        const QString ids = window_->session()->idList();
+        QVERIFY2(ids.contains("64 ") && ids.contains("56 "), qPrintable(ids));
+        QCOMPARE(memoryField(*window_, 1)->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+        QCOMPARE(serialNumberSpin(*window_)->value(), 1234);
+        delete window_;
+        window_ = nullptr;
         sim_.reset();
     }
 }
 
-void TestRigControl::memoryReplyForAnotherNumber()
-{
-    form_ = new Tzevform;
-    Tzevform &f = *form_;
-    f.edadr->SetText(QStringLiteral("5C"));
-    A::CycleState(f) = csReadMemory;
-    A::MemoryNumber(f) = 2;
-    A::RetriesLeft(f) = 4;
-    Feed(f, Hex("FE FE E0 5C 1A 02 03") + "TEST" + Hex("FD"));
-    QCOMPARE(f.cb3->currentText(), QStringLiteral("TEST"));
-    QCOMPARE(f.cb2->currentText(), QString());
-    QCOMPARE(A::MemoryNumber(f), 3);  // the cycle asks for M3 next
-    QCOMPARE(f.PanelText(0), QStringLiteral("Reading M3 ..."));
-
-    Feed(f, Hex("FE FE E0 5C 1A 02 00 41 FD"));  // number 0 counts as no answer
-    QCOMPARE(A::RetriesLeft(f), 3);
-    QCOMPARE(A::MemoryNumber(f), 3);
-    Feed(f, Hex("FE FE E0 5C 1A 02 07 41 FD"));  // above 4: no field, but onwards
-    QCOMPARE(A::MemoryNumber(f), 4);
-    QCOMPARE(f.cb4->currentText(), QString());
-}
-
+// A rig that reports values beyond what the window can show: the key speed
+// above 255 shows 255, serial number 0 shows 1, a style above 4 selects the
+// last style, a trigger above 3 the last memory; the read still ends Ready.
 void TestRigControl::valuesOutOfRange()
 {
-    form_ = new Tzevform;
-    Tzevform &f = *form_;
-    f.show();
-    A::ModelName(f) = QStringLiteral("IC-756Pro2");
-    f.ApplyModel(A::ModelName(f));
-    A::CycleState(f) = csReadKeySpeed;
-    Feed(f, Hex("FE FE E0 64 14 0C 03 00 FD"));  // 300
-    QCOMPARE(f.seSpeed->value(), 255);
-    Feed(f, Hex("FE FE E0 64 1A 05 47 07 FD"));
-    QCOMPARE(f.rgNumStyle->ItemIndex(), 4);
-    Feed(f, Hex("FE FE E0 64 1A 05 48 09 FD"));
-    QCOMPARE(f.rgtrig->ItemIndex(), 3);
-    Feed(f, Hex("FE FE E0 64 1A 05 49 00 00 FD"));
-    QCOMPARE(f.seSerNr->value(), 1);
-    QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
-    QVERIFY(f.cb1->isEnabled());
+    rigsim::Options o;
+    o.devices = {Rig("IC-756Pro2")};
+    QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro2")));
+    rigsim::DeviceState rig = sim_->device();
+    rig.keySpeed = 300;
+    rig.numberStyle = 7;
+    rig.trigger = 9;
+    rig.serialNumber = 0;
+    sim_->setDevice(0, rig);
+    MainWindow &w = *window_;
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(keySpeedSpin(w)->value(), 255);
+    QCOMPARE(numberStyleGroup(w)->currentIndex(), 4);
+    QCOMPARE(triggerGroup(w)->currentIndex(), 3);
+    QCOMPARE(serialNumberSpin(w)->value(), 1);
+    QVERIFY(memoryField(w, 1)->isEnabled());
 }
 
-// A reply longer than the model's memory: the field, its counter and the
-// history all hold what the field can show.
+// A memory longer than the model's (an IC-756Pro's 55 characters read with
+// the IC-746 chosen, whose memories hold 50): the field, its counter and
+// the history all hold what the field can show.
 void TestRigControl::memoryLongerThanField()
 {
-    form_ = new Tzevform;
-    Tzevform &f = *form_;
-    A::ModelName(f) = QStringLiteral("IC-746");
-    f.ApplyModel(A::ModelName(f));
-    A::CycleState(f) = csReadMemory;
-    A::MemoryNumber(f) = 1;
-    Feed(f, Hex("FE FE E0 56 1A 02 01") + QByteArray(60, 'K') + Hex("FD"));
-    QCOMPARE(f.cb1->currentText(), QString(50, QLatin1Char('K')));
-    QCOMPARE(f.lbl1->text(), QStringLiteral("50"));
-    QCOMPARE(f.cb1->itemText(f.cb1->count() - 1), QString(50, QLatin1Char('K')));
+    rigsim::DeviceOptions longer = Rig("IC-756Pro");
+    longer.memories[0] = std::string(55, 'K');
+    rigsim::Options o;
+    o.devices = {Rig("IC-746"), longer};  // both answer the ID query
+    QVERIFY(WindowOn(o, QStringLiteral("IC-746")));
+    MainWindow &w = *window_;
+    addressEdit(w)->setAddressText(QStringLiteral("5C"));  // read the IC-756Pro
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QVERIFY(Bodies(*sim_).contains("1a 02 01"));
+    QCOMPARE(sim_->receivedFrames().at(1).to, std::uint8_t(0x5C));
+    QComboBox *field = memoryField(w, 1);
+    QCOMPARE(field->currentText(), QString(50, QLatin1Char('K')));
+    QCOMPARE(lengthLabel(w, 1)->text(), QStringLiteral("50"));
+    QVERIFY(field->findText(QString(50, QLatin1Char('K'))) >= 0);
+    QCOMPARE(field->findText(QString(55, QLatin1Char('K'))), -1);
 }
 
+// A new address during a read starts it afresh: the late reply to the old
+// request comes from the old address and moves nothing; the next step asks
+// for the IDs again.
 void TestRigControl::freshReadDuringRead()
 {
     rigsim::Options o;
     o.devices = {Rig("IC-756Pro")};
-    o.faults.replyDelayMs = 100;
+    o.faults.replyDelayMs = 300;
     QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro")));
-    Tzevform &f = *form_;
-    f.Timer1Timer();
-    QTRY_COMPARE(f.PanelText(0), QStringLiteral("Reading M2 ..."));
-    f.edadr->SetText(QStringLiteral("5D"));  // a new address: read afresh
-    QCOMPARE(A::CycleState(f), std::uint8_t(csConnect));
-    // The late reply to M2 comes from 5C, no longer the rig's address, and
-    // moves nothing; the next tick starts over.
-    QTest::qWait(300);
-    QCOMPARE(A::CycleState(f), std::uint8_t(csConnect));
-    f.Timer1Timer();
-    QCOMPARE(f.PanelText(0), QStringLiteral("Connecting..."));
-    QVERIFY(A::RigIdList(f).isEmpty() || A::RigIdList(f) == QStringLiteral("5C "));
-    QTRY_VERIFY(Bodies(*sim_).count("19 00") == 2);
+    MainWindow &w = *window_;
+    QSignalSpy bytes(LinkOf(w), &RigLink::bytesReceived);
+    QSignalSpy memories(w.session(), &RigSession::memoryRead);
+    QSignalSpy status(&w, &MainWindow::statusChanged);
+    // A new address as soon as M2 has been asked for (once the step that
+    // asked has returned): read afresh.
+    bool changed = false;
+    QObject watch;  // ends the connection with the test
+    connect(
+        &w, &MainWindow::statusChanged, &watch,
+        [&](int panel, const QString &text) {
+            if (panel == 0 && text == QLatin1String("Reading M2 ...") && !changed) {
+                changed = true;
+                bytes.clear();
+                memories.clear();
+                status.clear();
+                addressEdit(w)->setAddressText(QStringLiteral("5D"));
+            }
+        },
+        Qt::QueuedConnection);
+    w.session()->step();
+    QTRY_VERIFY(changed);
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Connect);
+
+    // The reply to M2 comes from 5C, no longer the rig's address: it reaches
+    // the session and moves nothing.
+    const QByteArray lateReply = QByteArray::fromHex("FEFEE05C1A0202") + QByteArray("TU 5NN");
+    const auto replyArrived = [&] {
+        QByteArray got;
+        for (const QList<QVariant> &call : bytes)
+            got += call.at(0).toByteArray();
+        return got.contains(lateReply);
+    };
+    QTRY_VERIFY(replyArrived());
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Connect);
+    QCOMPARE(memories.count(), 0);
+    QCOMPARE(memoryField(w, 2)->currentText(), QString());
+    QCOMPARE(PanelTexts(status, 0), QStringList{});
+
+    w.session()->step();
+    QCOMPARE(w.statusText(0), QStringLiteral("Connecting..."));
+    QTRY_COMPARE(Bodies(*sim_).count("19 00"), 2);
+    // The rig at 5C still answers the ID query, so the read goes on to ask
+    // the new address, where nothing answers.
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Reading M1 ..."));
+    QCOMPARE(w.session()->idList(), QStringLiteral("5C "));
+    QTRY_COMPARE(sim_->receivedFrames().back().to, std::uint8_t(0x5D));
 }
 
-void TestRigControl::stepFailureInReceiveHandler()
+// The address is checked by the step a reply runs, too: an ID reply that
+// arrives after the address became invalid stops the read with the report,
+// and reception goes on, so a valid address reads to "Ready".
+void TestRigControl::invalidAddressFoundByAReply()
 {
     rigsim::Options o;
     o.devices = {Rig("IC-756Pro")};
+    o.faults.replyDelayMs = 200;
     QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro")));
-    Tzevform &f = *form_;
-    f.edadr->SetText(QStringLiteral("ZZ"));
-    f.Timer1Timer();  // the ID query goes to 00; its reply's step needs the address
-    QTRY_COMPARE(modal_->texts.size(), 1);
-    QVERIFY2(modal_->texts.first().contains("'ZZ'"), qPrintable(modal_->texts.first()));
-    QCOMPARE(A::RxState(f), std::uint8_t(rsIdle));
-    // Reception goes on.
-    f.edadr->SetText(QStringLiteral("5C"));
-    A::CycleState(f) = csIdle;
-    f.SendCommand(0x5C, Hex("14 0C 00 20"));
-    QTRY_VERIFY(A::GotOk(f));
-}
+    MainWindow &w = *window_;
+    QSignalSpy bytes(LinkOf(w), &RigLink::bytesReceived);
+    w.session()->step();  // the ID query goes to 00
+    addressEdit(w)->setAddressText(QStringLiteral("ZZ"));
+    QVERIFY(boxes_->texts.isEmpty());
+    QTRY_COMPARE(boxes_->texts.size(), 1);  // raised by the ID reply's step
+    QVERIFY(!bytes.isEmpty());
+    QVERIFY2(boxes_->texts.first().contains("'ZZ'"), qPrintable(boxes_->texts.first()));
+    QCOMPARE(w.statusText(0), QStringLiteral("Invalid CI-V address"));
+    QVERIFY(!w.session()->receiver().hasFrameInProgress());
 
-void TestRigControl::replyWhileIdleOnlyStores()
-{
-    form_ = new Tzevform;
-    Tzevform &f = *form_;
-    f.edadr->SetText(QStringLiteral("5C"));
-    A::CycleState(f) = csIdle;
-    Feed(f, Hex("FE FE E0 5C 14 0C 00 30 FD"));
-    QCOMPARE(A::KeySpeedValue(f), 30);
-    QCOMPARE(A::CycleState(f), std::uint8_t(csIdle));
-    QCOMPARE(f.seSpeed->value(), 0);
+    addressEdit(w)->setAddressText(QStringLiteral("5C"));
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(memoryField(w, 4)->currentText(), QStringLiteral("QRZ?"));
+    QCOMPARE(boxes_->texts.size(), 1);
 }
 
 void TestRigControl::storeMemoryTrimmedUpperPadded()
 {
     ReadyOn("IC-746Pro");
-    Tzevform &f = *form_;
-    f.cb2->setEditText(QStringLiteral("  cq test  "));
-    f.btStore1Click(2);
+    MainWindow &w = *window_;
+    memoryField(w, 2)->setEditText(QStringLiteral("  cq test  "));
+    QVERIFY(Stored([&] { storeButton(w, 2)->click(); }));
     QCOMPARE(sim_->device().memories[1], Padded("CQ TEST", 50));
-    QCOMPARE(f.cb2->currentText(), QStringLiteral("  cq test  "));
-    QVERIFY(f.cb1->findText(QStringLiteral("CQ TEST"), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0);
-    QCOMPARE(f.cb4->itemText(f.cb4->count() - 1), QStringLiteral("CQ TEST"));
-    QCOMPARE(f.PanelText(1), QString());
+    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("  cq test  "));
+    QVERIFY(memoryField(w, 1)->findText(QStringLiteral("CQ TEST"), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0);
+    QCOMPARE(memoryField(w, 4)->itemText(memoryField(w, 4)->count() - 1), QStringLiteral("CQ TEST"));
+    QCOMPARE(w.statusText(1), QString());
+
+    // The menu item stores the same way.
+    memoryField(w, 3)->setEditText(QStringLiteral("qrl?"));
+    QVERIFY(Stored([&] { storeAction(w, 3)->trigger(); }));
+    QCOMPARE(sim_->device().memories[2], Padded("QRL?", 50));
 }
 
 void TestRigControl::storeAll_data()
@@ -386,16 +426,21 @@ void TestRigControl::storeAll()
     QFETCH(QString, model);
     QFETCH(QList<QByteArray>, settings);
     ReadyOn(model.toStdString());
-    Tzevform &f = *form_;
+    MainWindow &w = *window_;
     const size_t before = sim_->receivedFrames().size();
-    f.cb1->setEditText(QStringLiteral("cq cq test"));
-    f.cb3->setEditText(QStringLiteral("5nn tu"));
-    f.seSpeed->setValue(33);
-    f.rgNumStyle->SetItemIndex(1);
-    f.rgtrig->SetItemIndex(2);  // the choice "3"
-    f.seSerNr->setValue(42);
-    QSignalSpy status(&f, &Tzevform::StatusChanged);
-    f.btStoreAllClick();
+    memoryField(w, 1)->setEditText(QStringLiteral("cq cq test"));
+    memoryField(w, 3)->setEditText(QStringLiteral("5nn tu"));
+    keySpeedSpin(w)->setValue(33);
+    numberStyleGroup(w)->setCurrentIndex(1);
+    triggerGroup(w)->setCurrentIndex(2);  // the choice "3"
+    serialNumberSpin(w)->setValue(42);
+    QSignalSpy status(&w, &MainWindow::statusChanged);
+    bool editingWaited = false;
+    QVERIFY(Stored([&] {
+        storeAllButton(w)->click();
+        editingWaited = w.session()->isStoring() && !memoryField(w, 1)->isEnabled();
+    }));
+    QVERIFY(editingWaited);  // while the store ran
 
     QList<QByteArray> bodies = Bodies(*sim_).mid(int(before));
     QCOMPARE(bodies.size(), 4 + settings.size());
@@ -403,92 +448,104 @@ void TestRigControl::storeAll()
         QVERIFY(bodies.at(n).startsWith(QByteArray("1a 02 0") + char('1' + n)));
     QCOMPARE(bodies.mid(4), settings);
     QCOMPARE(status.first().at(1).toString(), QStringLiteral("Storing data..."));
-    QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
-    QCOMPARE(f.PanelText(1), QString());
-    QVERIFY(f.cb1->isEnabled());
+    QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(w.statusText(1), QString());
+    QVERIFY(memoryField(w, 1)->isEnabled());
 
     // The rig now holds what the window shows.
     const rigsim::DeviceState rig = sim_->device();
-    QComboBox *fields[] = {f.cb1, f.cb2, f.cb3, f.cb4};
     for (int n = 0; n < 4; ++n)
-        QCOMPARE(Trimmed(rig.memories[n]), fields[n]->currentText().trimmed().toUpper());
-    QCOMPARE(rig.keySpeed, f.seSpeed->value());
+        QCOMPARE(Trimmed(rig.memories[n]), memoryField(w, n + 1)->currentText().trimmed().toUpper());
+    QCOMPARE(rig.keySpeed, keySpeedSpin(w)->value());
     if (settings.size() > 1) {
-        QCOMPARE(rig.numberStyle, f.rgNumStyle->ItemIndex());
-        QCOMPARE(rig.trigger, f.rgtrig->ItemIndex());
-        QCOMPARE(rig.serialNumber, f.seSerNr->value());
+        QCOMPARE(rig.numberStyle, numberStyleGroup(w)->currentIndex());
+        QCOMPARE(rig.trigger, triggerGroup(w)->currentIndex());
+        QCOMPARE(rig.serialNumber, serialNumberSpin(w)->value());
     }
 }
 
 void TestRigControl::ngThenOk()
 {
     ReadyOn("IC-756Pro");
-    Tzevform &f = *form_;
+    MainWindow &w = *window_;
     rigsim::Faults faults;
     faults.ngCommands = {{0x1A, 0x02, 0x03}};
     sim_->setFaults(faults);
-    f.btStore1Click(3);
-    QCOMPARE(f.PanelText(1), QStringLiteral("Error writing M3"));
-    f.btStore1Click(4);
-    QCOMPARE(f.PanelText(1), QString());
+    QVERIFY(Stored([&] { storeButton(w, 3)->click(); }));
+    QCOMPARE(w.statusText(1), QStringLiteral("Error writing M3"));
+    QVERIFY(Stored([&] { storeButton(w, 4)->click(); }));
+    QCOMPARE(w.statusText(1), QString());
 }
 
 void TestRigControl::storeAllNgForM2Only()
 {
     ReadyOn("IC-756Pro2");
-    Tzevform &f = *form_;
+    MainWindow &w = *window_;
     rigsim::Faults faults;
     faults.ngCommands = {{0x1A, 0x02, 0x02}};
     sim_->setFaults(faults);
-    QSignalSpy status(&f, &Tzevform::StatusChanged);
-    f.btStoreAllClick();
+    QSignalSpy status(&w, &MainWindow::statusChanged);
+    QVERIFY(Stored([&] { storeAllButton(w)->click(); }));
     QVERIFY(status.contains(QList<QVariant>{1, QStringLiteral("Error writing M2")}));
-    QCOMPARE(f.PanelText(1), QString());  // cleared by the store of M3
-    QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
+    QCOMPARE(w.statusText(1), QString());  // cleared by the store of M3
+    QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
     QCOMPARE(Bodies(*sim_).last(), QByteArray("1a 05 49 12 34"));
 }
 
 void TestRigControl::silentRigBoundedWait()
 {
     ReadyOn("IC-756Pro2");
-    Tzevform &f = *form_;
-    A::StoreTimeoutMs(f) = 150;
+    MainWindow &w = *window_;
+    w.session()->setStoreTimeoutMs(150);
     rigsim::Faults faults;
     faults.silentAfterFrames = 0;
     sim_->setFaults(faults);
-    f.btStore1Click(1);
-    QCOMPARE(f.PanelText(1), QStringLiteral("Error writing M1: no answer from the rig"));
-    QVERIFY(!A::StoreBusy(f));
+    QVERIFY(Stored([&] { storeButton(w, 1)->click(); }));
+    QCOMPARE(w.statusText(1), QStringLiteral("Error writing M1: no answer from the rig"));
+    QVERIFY(!w.session()->isStoring());
 
     // Store-all goes on through every write and still ends with "Ready".
-    QSignalSpy status(&f, &Tzevform::StatusChanged);
-    f.btStoreAllClick();
-    QCOMPARE(f.PanelText(0), QStringLiteral("Ready"));
-    QCOMPARE(f.PanelText(1), QStringLiteral("Error writing serial number: no answer from the rig"));
-    QVERIFY(f.cb1->isEnabled());
+    QSignalSpy status(&w, &MainWindow::statusChanged);
+    QVERIFY(Stored([&] { storeAllButton(w)->click(); }));
+    QCOMPARE(PanelTexts(status, 1).filter(QStringLiteral("no answer from the rig")).size(), 8);
+    QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(w.statusText(1), QStringLiteral("Error writing serial number: no answer from the rig"));
+    QVERIFY(memoryField(w, 1)->isEnabled());
 }
 
+// While a store waits for its answer, every other store does nothing: no
+// frame goes out, and store-and-exit neither stores nor closes.
 void TestRigControl::storeDuringStoreDoesNothing()
 {
     ReadyOn("IC-756Pro");
-    Tzevform &f = *form_;
+    MainWindow &w = *window_;
+    w.show();
     rigsim::Faults faults;
     faults.replyDelayMs = 150;
     sim_->setFaults(faults);
     const size_t before = sim_->receivedFrames().size();
-    bool nestedRan = false;
-    QTimer::singleShot(40, &f, [&] {
-        QVERIFY(A::StoreBusy(f));
-        f.btStore1Click(2);
-        f.btStoreAllClick();
-        f.btStoreExitClick();
-        nestedRan = true;
-    });
-    f.btStore1Click(1);
-    QVERIFY(nestedRan);
-    QCOMPARE(sim_->receivedFrames().size(), before + 1);
-    QCOMPARE(f.PanelText(1), QString());
-    QVERIFY(f.Serial1->Active());
+    bool waiting = false;
+    QVERIFY(Stored([&] {
+        storeButton(w, 1)->click();
+        waiting = w.session()->isStoring();
+        storeButton(w, 2)->click();
+        storeAction(w, 2)->trigger();
+        storeAllButton(w)->click();
+        storeExitButton(w)->click();
+        action(w, QStringLiteral("storeExitAction"))->trigger();
+    }));
+    QVERIFY(waiting);
+    QCOMPARE(w.statusText(1), QString());
+    QVERIFY(w.port()->isActive());
+    QVERIFY(w.isVisible());
+
+    // One more store after it: the rig has everything sent before its
+    // answer, and that is the first store's one frame.
+    QVERIFY(Stored([&] { storeButton(w, 3)->click(); }));
+    const QList<QByteArray> bodies = Bodies(*sim_).mid(int(before));
+    QCOMPARE(bodies.size(), 2);
+    QVERIFY(bodies.at(0).startsWith("1a 02 01 "));
+    QVERIFY(bodies.at(1).startsWith("1a 02 03"));
 }
 
 void TestRigControl::storeExitAfterRigNotResponding()
@@ -496,28 +553,36 @@ void TestRigControl::storeExitAfterRigNotResponding()
     rigsim::Options o;
     o.faults.silentAfterFrames = 0;
     QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro2")));
-    Tzevform &f = *form_;
-    f.show();
+    MainWindow &w = *window_;
+    w.show();
     for (int step = 0; step < 5; ++step)
-        f.Timer1Timer();
-    QCOMPARE(f.PanelText(0), QStringLiteral("Rig not responding"));
-    const size_t before = sim_->receivedFrames().size();
-    f.btStoreExitClick();
-    QCOMPARE(sim_->receivedFrames().size(), before);
-    QVERIFY(!f.Serial1->Active());
-    QVERIFY(!f.isVisible());
+        w.session()->step();
+    QCOMPARE(w.statusText(0), QStringLiteral("Rig not responding"));
+    QCOMPARE(storeExitButton(w)->text(), QStringLiteral("E&xit"));
+    QSignalSpy storing(w.session(), &RigSession::storeAllStarted);
+    storeExitButton(w)->click();
+    QVERIFY(!w.port()->isActive());
+    QVERIFY(!w.isVisible());
+    QCOMPARE(storing.count(), 0);
+    // Once the port is closed and its last bytes are read, the rig has all
+    // it will get: the ID query only.
+    QVERIFY(sim_->waitForStats(
+        [](const rigsim::LineStats &s) { return !s.portOpen && s.portCloses > 0 && s.framesReceived >= 1; }, 5000));
+    QCOMPARE(sim_->receivedFrames().size(), size_t(1));
 }
 
 void TestRigControl::storeExitAfterReadWritesAll()
 {
     ReadyOn("IC-756Pro");
-    Tzevform &f = *form_;
-    f.show();
-    f.cb4->setEditText(QStringLiteral("73"));
-    f.btStoreExitClick();
+    MainWindow &w = *window_;
+    w.show();
+    memoryField(w, 4)->setEditText(QStringLiteral("73"));
+    storeExitButton(w)->click();
+    QVERIFY(w.isVisible());  // the window waits for the store
+    QTRY_VERIFY(!w.isVisible());
     QCOMPARE(sim_->device().memories[3], Padded("73", 55));
-    QVERIFY(!f.Serial1->Active());
-    QVERIFY(!f.isVisible());
+    QCOMPARE(sim_->device().keySpeed, 28);
+    QVERIFY(!w.port()->isActive());
 }
 
 QTEST_MAIN(TestRigControl)

@@ -1,30 +1,20 @@
-// The main window: activation, port, baud rate and model menus, the address
-// field, the Ctrl shortcuts, the message history and the settings.
-#include "Serial4.h"
-#include "addressedit.h"
-#include "modal.h"
-#include "radiogroup.h"
+// The main window: its state after creation, each model's profile,
+// activation, the port, baud rate and model menus, the address field, the
+// Ctrl shortcuts, the message history and the settings.
 #include "rigfixture.h"
-#include "roundled.h"
 
-#include <QAction>
-#include <QComboBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
-using A = TzevformAccess;
 using namespace rigfixture;
+using namespace windowtest;
+using ReadState = RigSession::ReadState;
 
 namespace {
 QSettings Stored()
@@ -34,7 +24,7 @@ QSettings Stored()
 
 void Store(const QMap<QString, QVariant> &Values)
 {
-    QSettings s(QSettings::NativeFormat, QSettings::UserScope, "Marvek-soft", "icom-civ");
+    QSettings s = Stored();
     for (auto it = Values.begin(); it != Values.end(); ++it)
         s.setValue(it.key(), it.value());
 }
@@ -52,15 +42,7 @@ QStringList Items(QComboBox *Field)
     return items;
 }
 
-// Delivers the window's activation event, as the platform does when the
-// window becomes active.
-void Activated(Tzevform &Form)
-{
-    QEvent e(QEvent::WindowActivate);
-    QApplication::sendEvent(&Form, &e);
-}
-
-// The five settings values are all there and a fresh load takes them.
+// The five settings values are all there.
 void VerifyWhole(const QSettings &S)
 {
     for (const char *name : {"port", "speed", "pnum", "mod", "adr"})
@@ -71,6 +53,10 @@ bool IsRed(QLabel *Label)
 {
     return Label->styleSheet().contains(QStringLiteral("red"));
 }
+
+// The rig's memories as the simulator holds them (rigfixture's Rig()),
+// M3 being empty.
+const QStringList RigTexts{"CQ TEST DE K1ABC", "TU 5NN", "QRZ?"};
 }  // namespace
 
 class TestWindow : public QObject {
@@ -82,6 +68,9 @@ private slots:
     void cleanup();
 
     void windowLayout();
+    void stateAfterCreation();
+    void modelProfile_data();
+    void modelProfile();
     void firstActivationWithoutSettings();
     void firstActivationWithSettings();
     void realActivationEvent();
@@ -102,6 +91,7 @@ private slots:
     void storedValues();
     void loadFailureStopsActivation();
     void failedLoadIsNotOverwritten();
+    void unusableValuesFallBack_data();
     void unusableValuesFallBack();
     void addressNotHexAtExit_data();
     void addressNotHexAtExit();
@@ -113,13 +103,17 @@ private slots:
     void historySavedFirstTen();
 
 private:
-    Tzevform *NewForm();
+    // A new window whose tick is stopped: the test runs the read's steps.
+    MainWindow *NewWindow();
+    void DeleteWindow();
+    // Runs the read of an activated window; true once it shows "Ready".
+    static bool ReadToReady(MainWindow &W);
     QString SettingsFile() const { return settingsDir_.filePath(QStringLiteral("Marvek-soft/icom-civ.conf")); }
     void WriteSettingsFile(const QByteArray &Contents);
     QTemporaryDir settingsDir_;
     std::unique_ptr<rigsim::RigSim> sim_;
-    Tzevform *form_ = nullptr;
-    ModalAnswerer *modal_ = nullptr;
+    MainWindow *window_ = nullptr;
+    MessageRecorder *boxes_ = nullptr;
 };
 
 void TestWindow::initTestCase()
@@ -133,67 +127,153 @@ void TestWindow::initTestCase()
 void TestWindow::init()
 {
     ClearSettings();
-    modal_ = new ModalAnswerer;
+    boxes_ = new MessageRecorder;
     rigsim::Options o;
     o.devices = {Rig("IC-756Pro2")};
-    sim_ = StartRig(o);
+    sim_ = StartRig(o);  // COM1
     QVERIFY(sim_);
     qputenv("TOLVANE_COM2", QByteArray::fromStdString(sim_->slavePath()));
 }
 
 void TestWindow::cleanup()
 {
-    delete form_;
-    form_ = nullptr;
+    DeleteWindow();
     sim_.reset();
-    delete modal_;
-    modal_ = nullptr;
+    delete boxes_;
+    boxes_ = nullptr;
 }
 
-Tzevform *TestWindow::NewForm()
+MainWindow *TestWindow::NewWindow()
 {
-    form_ = new Tzevform;
-    form_->Timer1->stop();
-    return form_;
+    window_ = new MainWindow;
+    window_->session()->ticker().stop();
+    return window_;
+}
+
+void TestWindow::DeleteWindow()
+{
+    delete window_;
+    window_ = nullptr;
+}
+
+bool TestWindow::ReadToReady(MainWindow &W)
+{
+    W.session()->step();
+    if (QTest::qWaitFor([&W] { return W.statusText(0) == QLatin1String("Ready"); }))
+        return true;
+    qWarning("the read stopped at \"%s\"", qPrintable(W.statusText(0)));
+    return false;
 }
 
 void TestWindow::windowLayout()
 {
-    Tzevform &f = *NewForm();
-    QCOMPARE(f.windowTitle(), QStringLiteral("Tolvane"));
-    QCOMPARE(f.centralWidget()->height() + f.statusBar()->height(), 208);
-    QCOMPARE(f.centralWidget()->width(), 532);
-    QCOMPARE(f.minimumSize(), f.maximumSize());  // not resizable
-    QVERIFY(!(f.windowFlags() & Qt::WindowMaximizeButtonHint));
-    QCOMPARE(f.cb1->geometry(), QRect(32, 24, 361, 21));
-    QCOMPARE(f.btStoreExit->geometry(), QRect(456, 160, 75, 25));
-    QCOMPARE(f.comled->geometry(), QRect(264, 0, 10, 10));
-    QCOMPARE(f.sbarPanel0->width(), 200);
-    QCOMPARE(f.comlabel->text(), QStringLiteral("COM1: 19200"));
-    QCOMPARE(f.rgtrig->ItemIndex(), 1);
-    QCOMPARE(f.rgNumStyle->Button(2)->text(), QStringLiteral("  90 as NO"));
-    QCOMPARE(f.seSerNr->minimum(), 1);
-    QCOMPARE(f.seSpeed->maximum(), 255);
-    QCOMPARE(f.Storeallexit1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
-    QCOMPARE(f.Storeallexit1->text(), QStringLiteral("Store all && e&xit"));
-    QCOMPARE(f.COM81->text(), QStringLiteral("COM &8"));
-    QCOMPARE(f.N192001->data().toInt(), 19200);
+    MainWindow &w = *NewWindow();
+    QCOMPARE(w.windowTitle(), QStringLiteral("Tolvane"));
+    QCOMPARE(w.centralWidget()->height() + w.statusBar()->height(), 208);
+    QCOMPARE(w.centralWidget()->width(), 532);
+    QCOMPARE(w.minimumSize(), w.maximumSize());  // not resizable
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QCOMPARE(memoryField(w, 1)->geometry(), QRect(32, 24, 361, 21));
+    QCOMPARE(storeExitButton(w)->geometry(), QRect(456, 160, 75, 25));
+    QCOMPARE(linkLamp(w)->geometry(), QRect(264, 0, 10, 10));
+    QCOMPARE(named<QLabel>(w, QStringLiteral("progressPanel"))->width(), 200);
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM1: 19200"));
+    QCOMPARE(triggerGroup(w)->currentIndex(), 1);
+    QCOMPARE(numberStyleGroup(w)->button(2)->text(), QStringLiteral("  90 as NO"));
+    QCOMPARE(serialNumberSpin(w)->minimum(), 1);
+    QCOMPARE(keySpeedSpin(w)->maximum(), 255);
+    QAction *storeExit = action(w, QStringLiteral("storeExitAction"));
+    QCOMPARE(storeExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
+    QCOMPARE(storeExit->text(), QStringLiteral("Store all && e&xit"));
+    QCOMPARE(portAction(w, 8)->text(), QStringLiteral("COM &8"));
+    QCOMPARE(baudRateAction(w, 19200)->text(), QStringLiteral("192&00"));
+}
+
+// Before the first activation: the default model, no address, nothing
+// opened or read, and the editing controls locked.
+void TestWindow::stateAfterCreation()
+{
+    MainWindow &w = *NewWindow();
+    QCOMPARE(modelLabel(w)->text(), QStringLiteral("IC-756Pro"));
+    QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("  "));
+    RigSession &s = *w.session();
+    QCOMPARE(s.modelName(), QStringLiteral("IC-756Pro"));
+    QCOMPARE(s.modelId(), QStringLiteral("5C"));
+    QCOMPARE(s.memoryLength(), 55);
+    QCOMPARE(s.readState(), ReadState::Off);
+    const RigSession::Received r = s.received();
+    QCOMPARE(r.memoryNumber, 0);
+    for (int value : {r.keySpeed, r.numberStyle, r.trigger, r.serialNumber})
+        QCOMPARE(value, -1);
+    QVERIFY(!s.isStoring());
+    QVERIFY(!s.storesAllowed());
+    QVERIFY(!w.port()->isActive());
+    for (int n = 1; n <= 4; ++n) {
+        QVERIFY(!memoryField(w, n)->isEnabled());
+        QVERIFY(!storeButton(w, n)->isEnabled());
+        QVERIFY(!storeAction(w, n)->isEnabled());
+    }
+    QVERIFY(!storeAllButton(w)->isEnabled());
+    QVERIFY(storeExitButton(w)->isEnabled());
+    QCOMPARE(storeExitButton(w)->text(), QStringLiteral("E&xit"));
+}
+
+void TestWindow::modelProfile_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("serialSettings");
+    QTest::newRow("IC-746") << "IC-746" << "56" << 50 << false;
+    QTest::newRow("IC-746Pro") << "IC-746Pro" << "66" << 50 << true;
+    QTest::newRow("IC-756Pro") << "IC-756Pro" << "5C" << 55 << false;
+    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << "64" << 55 << true;
+}
+
+// A model chosen from the menu puts its address into the field, limits the
+// fields to its memory length and shows the groups it has settings for.
+void TestWindow::modelProfile()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, id);
+    QFETCH(int, length);
+    QFETCH(bool, serialSettings);
+    MainWindow &w = *NewWindow();
+    modelAction(w, model)->trigger();
+    QCOMPARE(w.session()->modelId(), id);
+    QCOMPARE(w.session()->memoryLength(), length);
+    QCOMPARE(modelLabel(w)->text(), model);
+    QCOMPARE(addressEdit(w)->addressText(), id);
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(memoryField(w, n)->lineEdit()->maxLength(), length);
+    QVERIFY(keySpeedGroup(w)->isVisibleTo(&w));
+    QCOMPARE(serialNumberGroup(w)->isVisibleTo(&w), serialSettings);
+    QCOMPARE(triggerGroup(w)->isVisibleTo(&w), serialSettings);
+    QCOMPARE(numberStyleGroup(w)->isVisibleTo(&w), serialSettings);
+
+    // Switching to a model without serial-number settings hides them again.
+    modelAction(w, QStringLiteral("IC-756Pro"))->trigger();
+    QVERIFY(keySpeedGroup(w)->isVisibleTo(&w));
+    QVERIFY(!serialNumberGroup(w)->isVisibleTo(&w));
+    QVERIFY(!triggerGroup(w)->isVisibleTo(&w));
+    QVERIFY(!numberStyleGroup(w)->isVisibleTo(&w));
+    QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("5C"));
+    QCOMPARE(memoryField(w, 1)->lineEdit()->maxLength(), 55);
 }
 
 void TestWindow::firstActivationWithoutSettings()
 {
-    qputenv("TOLVANE_COM1", QByteArray::fromStdString(sim_->slavePath()));
-    Tzevform &f = *NewForm();
-    f.FormActivate();
-    QCOMPARE(f.modlabel->text(), QStringLiteral("IC-756Pro"));
-    QCOMPARE(f.edadr->Text(), QStringLiteral("5C"));
-    QCOMPARE(f.comlabel->text(), QStringLiteral("COM1: 9600"));
-    QCOMPARE(f.Serial1->Port(), sPorts(1));
-    QVERIFY(f.Serial1->Active());
-    QVERIFY(!IsRed(f.comlabel));
-    QCOMPARE(A::CycleState(f), std::uint8_t(csConnect));
-    QVERIFY(A::Activated(f));
-    QVERIFY(modal_->texts.isEmpty());
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QCOMPARE(modelLabel(w)->text(), QStringLiteral("IC-756Pro"));
+    QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("5C"));
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM1: 9600"));
+    QCOMPARE(w.port()->port(), SerialPort::Port::Com1);
+    QCOMPARE(w.port()->baudRate(), 9600);
+    QVERIFY(w.port()->isActive());
+    QVERIFY(!IsRed(portLabel(w)));
+    QCOMPARE(w.session()->readState(), ReadState::Connect);
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 void TestWindow::firstActivationWithSettings()
@@ -205,31 +285,33 @@ void TestWindow::firstActivationWithSettings()
     values["adr"] = 0x6A;
     values["km0"] = "CQ TEST";
     Store(values);
-    Tzevform &f = *NewForm();
-    f.FormActivate();
-    QCOMPARE(f.comlabel->text(), QStringLiteral("COM2: 19200"));
-    QCOMPARE(f.Serial1->Baudrate(), 19200);
-    QVERIFY(f.Serial1->Active());
-    QCOMPARE(f.modlabel->text(), QStringLiteral("IC-756Pro2"));
-    QCOMPARE(f.edadr->Text(), QStringLiteral("6A"));  // the stored address, not the model's
-    QCOMPARE(Items(f.cb3), QStringList{"CQ TEST"});
-    QVERIFY(f.gbSerNr->isVisibleTo(&f));
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM2: 19200"));
+    QCOMPARE(w.port()->port(), SerialPort::Port::Com2);
+    QCOMPARE(w.port()->baudRate(), 19200);
+    QVERIFY(w.port()->isActive());
+    QCOMPARE(modelLabel(w)->text(), QStringLiteral("IC-756Pro2"));
+    QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("6A"));  // the stored address, not the model's
+    QCOMPARE(Items(memoryField(w, 3)), QStringList{"CQ TEST"});
+    QVERIFY(serialNumberGroup(w)->isVisibleTo(&w));
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 // The window's own activation event runs the first activation, and a full
-// read follows on the timer.
+// read follows on the tick.
 void TestWindow::realActivationEvent()
 {
     Store(Complete());
-    qputenv("TOLVANE_COM1", QByteArray::fromStdString(sim_->slavePath()));
-    form_ = new Tzevform;
-    Tzevform &f = *form_;
-    f.show();
-    f.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&f));
-    QVERIFY(A::Activated(f));
-    QTRY_COMPARE_WITH_TIMEOUT(f.PanelText(0), QStringLiteral("Ready"), 5000);
-    QCOMPARE(f.cb1->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+    window_ = new MainWindow;  // the tick runs
+    MainWindow &w = *window_;
+    w.show();
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QVERIFY(w.port()->isActive());
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM1: 9600"));
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(0), QStringLiteral("Ready"), 5000);
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
 }
 
 void TestWindow::portThatCannotOpen()
@@ -238,231 +320,252 @@ void TestWindow::portThatCannotOpen()
     values["port"] = "COM5";
     values["pnum"] = 5;
     Store(values);
-    Tzevform &f = *NewForm();
-    f.FormActivate();
-    QCOMPARE(modal_->texts.size(), 2);
-    QVERIFY2(modal_->texts.at(0).contains("/nonexistent/tty-for-tests"), qPrintable(modal_->texts.at(0)));
-    QCOMPARE(modal_->texts.at(1),
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QCOMPARE(boxes_->texts.size(), 2);
+    QVERIFY2(boxes_->texts.at(0).contains("/nonexistent/tty-for-tests"), qPrintable(boxes_->texts.at(0)));
+    QCOMPARE(boxes_->texts.at(1),
              QStringLiteral("COM-Port not valid or in use.\rCheck hardware or select other COM-Port."));
-    QVERIFY(!f.Serial1->Active());
-    QVERIFY(IsRed(f.comlabel));
-    QCOMPARE(f.comlabel->text(), QStringLiteral("COM5: 9600"));
-    QCOMPARE(f.comled->color(), RoundLed::Red);
-    QCOMPARE(A::CycleState(f), std::uint8_t(csOff));
-    QVERIFY(!f.cb1->isEnabled());
+    QVERIFY(!w.port()->isActive());
+    QVERIFY(IsRed(portLabel(w)));
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM5: 9600"));
+    QCOMPARE(linkLamp(w)->color(), RoundLed::Red);
+    QCOMPARE(w.session()->readState(), ReadState::Off);
+    QVERIFY(!memoryField(w, 1)->isEnabled());
 
     // Choosing a port that works recovers.
-    f.COM21->trigger();
-    QVERIFY(f.Serial1->Active());
-    QVERIFY(!IsRed(f.comlabel));
-    QCOMPARE(f.comlabel->text(), QStringLiteral("COM2: 9600"));
-    QCOMPARE(A::CycleState(f), std::uint8_t(csConnect));
-    f.Timer1Timer();
-    QTRY_COMPARE(f.PanelText(0), QStringLiteral("Ready"));
+    portAction(w, 2)->trigger();
+    QVERIFY(w.port()->isActive());
+    QVERIFY(!IsRed(portLabel(w)));
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM2: 9600"));
+    QCOMPARE(w.session()->readState(), ReadState::Connect);
+    QVERIFY(ReadToReady(w));
+    QCOMPARE(boxes_->texts.size(), 2);
 }
 
 void TestWindow::reopenRules()
 {
     Store(Complete());
-    qputenv("TOLVANE_COM1", QByteArray::fromStdString(sim_->slavePath()));
-    Tzevform &f = *NewForm();
-    f.FormActivate();
-    f.Timer1Timer();
-    QTRY_COMPARE(f.PanelText(0), QStringLiteral("Ready"));
-    f.comled->setColor(RoundLed::Lime);
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QVERIFY(ReadToReady(w));
+    QCOMPARE(linkLamp(w)->color(), RoundLed::Lime);
 
     // The same rate again: closed and opened again, a fresh read.
-    f.N96001->trigger();
-    QVERIFY(f.Serial1->Active());
-    QCOMPARE(A::CycleState(f), std::uint8_t(csConnect));
-    QCOMPARE(f.comled->color(), RoundLed::Red);
+    baudRateAction(w, 9600)->trigger();
+    QVERIFY(w.port()->isActive());
+    QCOMPARE(w.session()->readState(), ReadState::Connect);
+    QCOMPARE(linkLamp(w)->color(), RoundLed::Red);
 
     // A rate change keeps the port; a port change keeps the rate.
-    f.N192001->trigger();
-    QCOMPARE(f.Serial1->Baudrate(), 19200);
-    QCOMPARE(f.Serial1->Port(), sPorts(1));
-    QCOMPARE(f.comlabel->text(), QStringLiteral("COM1: 19200"));
-    f.COM21->trigger();
-    QCOMPARE(f.Serial1->Port(), sPorts(2));
-    QCOMPARE(f.Serial1->Baudrate(), 19200);
-    QCOMPARE(f.comlabel->text(), QStringLiteral("COM2: 19200"));
-    QVERIFY(f.Serial1->Active());
+    baudRateAction(w, 19200)->trigger();
+    QCOMPARE(w.port()->baudRate(), 19200);
+    QCOMPARE(w.port()->port(), SerialPort::Port::Com1);
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM1: 19200"));
+    portAction(w, 2)->trigger();
+    QCOMPARE(w.port()->port(), SerialPort::Port::Com2);
+    QCOMPARE(w.port()->baudRate(), 19200);
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM2: 19200"));
+    QVERIFY(w.port()->isActive());
 }
 
 void TestWindow::modelChangeDuringRead()
 {
-    qputenv("TOLVANE_COM1", QByteArray::fromStdString(sim_->slavePath()));
     rigsim::Faults slow;
     slow.replyDelayMs = 100;
     sim_->setFaults(slow);
     Store(Complete());
-    Tzevform &f = *NewForm();
-    f.FormActivate();
-    f.Timer1Timer();
-    QTRY_COMPARE(f.PanelText(0), QStringLiteral("Reading M1 ..."));
-    f.IC746Pro1->trigger();
-    QCOMPARE(A::CycleState(f), std::uint8_t(csConnect));
-    QCOMPARE(f.edadr->Text(), QStringLiteral("66"));
-    QCOMPARE(f.modlabel->text(), QStringLiteral("IC-746Pro"));
-    QVERIFY(f.Serial1->Active());
+    MainWindow &w = *NewWindow();
+    activate(w);
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Reading M1 ..."));
+    modelAction(w, QStringLiteral("IC-746Pro"))->trigger();
+    QCOMPARE(w.session()->readState(), ReadState::Connect);
+    QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("66"));
+    QCOMPARE(modelLabel(w)->text(), QStringLiteral("IC-746Pro"));
+    QVERIFY(w.port()->isActive());
 }
 
+// Typing into the address field: each place is overwritten, blanked or
+// refused, and every change of the text asks for a fresh read. One step of
+// the read between the checks moves it on from "Connect", so that a new
+// request shows.
 void TestWindow::addressKeystrokes()
 {
-    Tzevform &f = *NewForm();
-    f.show();
-    f.edadr->SetText(QStringLiteral("5C"));
-    A::CycleState(f) = csIdle;
-    f.edadr->setFocus();
-    f.edadr->setCursorPosition(0);
-    QTest::keyClick(f.edadr, Qt::Key_6);
-    QCOMPARE(f.edadr->Text(), QStringLiteral("6C"));
-    QCOMPARE(A::CycleState(f), std::uint8_t(csConnect));
+    MainWindow &w = *NewWindow();
+    RigSession &s = *w.session();
+    AddressEdit *edit = addressEdit(w);
+    edit->setAddressText(QStringLiteral("5C"));
+    s.step();
+    QCOMPARE(s.readState(), ReadState::AwaitId);
+    edit->setCursorPosition(0);
+    QTest::keyClick(edit, Qt::Key_6);
+    QCOMPARE(edit->addressText(), QStringLiteral("6C"));
+    QCOMPARE(s.readState(), ReadState::Connect);
 
-    A::CycleState(f) = csIdle;
-    f.edadr->SetText(QStringLiteral("6C"));  // the text it holds: no change
-    QCOMPARE(A::CycleState(f), std::uint8_t(csIdle));
+    s.step();
+    QCOMPARE(s.readState(), ReadState::AwaitId);
+    edit->setAddressText(QStringLiteral("6C"));  // the text it holds: no change
+    QCOMPARE(s.readState(), ReadState::AwaitId);
 
-    QTest::keyClick(f.edadr, Qt::Key_Backspace);  // blanks the first place
-    QCOMPARE(f.edadr->Text(), QStringLiteral(" C"));
-    QCOMPARE(f.edadr->displayText(), QStringLiteral("_C"));
-    QCOMPARE(A::CycleState(f), std::uint8_t(csConnect));
-    QTest::keyClicks(f.edadr, QStringLiteral("a"));
-    QCOMPARE(f.edadr->Text(), QStringLiteral("AC"));
-    QTest::keyClicks(f.edadr, QStringLiteral("-"));  // neither letter nor digit
-    QCOMPARE(f.edadr->Text(), QStringLiteral("AC"));
-    f.edadr->setCursorPosition(1);
-    QTest::keyClick(f.edadr, Qt::Key_Delete);
-    QCOMPARE(f.edadr->Text(), QStringLiteral("A "));
-    QTest::keyClicks(f.edadr, QStringLiteral("5"));
-    QCOMPARE(f.edadr->Text(), QStringLiteral("A5"));
-    QTest::keyClicks(f.edadr, QStringLiteral("7"));  // no third place
-    QCOMPARE(f.edadr->Text(), QStringLiteral("A5"));
+    QTest::keyClick(edit, Qt::Key_Backspace);  // blanks the first place
+    QCOMPARE(edit->addressText(), QStringLiteral(" C"));
+    QCOMPARE(edit->displayText(), QStringLiteral("_C"));
+    QCOMPARE(s.readState(), ReadState::Connect);
+    QTest::keyClicks(edit, QStringLiteral("a"));
+    QCOMPARE(edit->addressText(), QStringLiteral("AC"));
+    QTest::keyClicks(edit, QStringLiteral("-"));  // neither letter nor digit
+    QCOMPARE(edit->addressText(), QStringLiteral("AC"));
+    edit->setCursorPosition(1);
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QCOMPARE(edit->addressText(), QStringLiteral("A "));
+    QTest::keyClicks(edit, QStringLiteral("5"));
+    QCOMPARE(edit->addressText(), QStringLiteral("A5"));
+    QTest::keyClicks(edit, QStringLiteral("7"));  // no third place
+    QCOMPARE(edit->addressText(), QStringLiteral("A5"));
 }
 
 void TestWindow::laterActivations()
 {
-    qputenv("TOLVANE_COM1", QByteArray::fromStdString(sim_->slavePath()));
-    Tzevform &f = *NewForm();
-    f.FormActivate();
-    f.IC756Pro21Click();
-    QCOMPARE(f.edadr->Text(), QStringLiteral("64"));
-    f.edadr->SetText(QStringLiteral("6F"));
-    A::CycleState(f) = csIdle;
-    A::PortName(f) = QStringLiteral("COM1");
-    f.FormActivate();
-    // The model and the typed address stay; only the label is rewritten.
-    QCOMPARE(f.edadr->Text(), QStringLiteral("6F"));
-    QCOMPARE(f.modlabel->text(), QStringLiteral("IC-756Pro2"));
-    QCOMPARE(A::CycleState(f), std::uint8_t(csIdle));
-    QCOMPARE(f.comlabel->text(), QStringLiteral("COM1: 9600"));
-    QVERIFY(f.Serial1->Active());
+    MainWindow &w = *NewWindow();
+    activate(w);
+    modelAction(w, QStringLiteral("IC-756Pro2"))->trigger();
+    QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("64"));
+    addressEdit(w)->setAddressText(QStringLiteral("6F"));
+    // The rig answers the ID query; M1 is asked of 6F, where nobody answers.
+    w.session()->step();
+    QTRY_COMPARE(w.session()->readState(), ReadState::ReadMemory);
+    activate(w);
+    // The model and the typed address stay, the read goes on; only the
+    // label is rewritten.
+    QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("6F"));
+    QCOMPARE(modelLabel(w)->text(), QStringLiteral("IC-756Pro2"));
+    QCOMPARE(w.session()->readState(), ReadState::ReadMemory);
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM1: 9600"));
+    QVERIFY(w.port()->isActive());
 }
 
 void TestWindow::shortcutsInsideField_data()
 {
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("action");
-    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "&Store M1";
-    QTest::newRow("Ctrl+T") << int(Qt::Key_T) << "S&tore M2";
-    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << "St&ore M3";
-    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << "Sto&re M4";
-    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << "Store &all";
-    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << "Store all && e&xit";
-    QTest::newRow("Ctrl+H") << int(Qt::Key_H) << "Clear all edit &histories";
+    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "storeAction1";
+    QTest::newRow("Ctrl+T") << int(Qt::Key_T) << "storeAction2";
+    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << "storeAction3";
+    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << "storeAction4";
+    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << "storeAllAction";
+    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << "storeExitAction";
+    QTest::newRow("Ctrl+H") << int(Qt::Key_H) << "clearHistoriesAction";
 }
 
+// The menu's Ctrl shortcuts reach their items from inside a memory field,
+// and the field does not take the keys for itself (Ctrl+X does not cut).
 void TestWindow::shortcutsInsideField()
 {
     QFETCH(int, key);
     QFETCH(QString, action);
-    Tzevform &f = *NewForm();
-    A::StoreTimeoutMs(f) = 10;
-    f.EnableEditing();
-    f.show();
-    QVERIFY(QTest::qWaitForWindowActive(&f));
-    f.cb2->setFocus();
-    f.cb2->setEditText(QStringLiteral("CQ TEST"));
-    f.cb2->lineEdit()->selectAll();
-    QAction *target = nullptr;
-    for (QAction *a : f.Actions1->actions())
-        if (a->text() == action)
-            target = a;
-    QVERIFY(target);
-    QSignalSpy fired(target, &QAction::triggered);
+    MainWindow &w = *NewWindow();
+    Activate(w, QStringLiteral("IC-756Pro2"));
+    QVERIFY(ReadToReady(w));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QComboBox *field = memoryField(w, 2);
+    field->setFocus();
+    field->setEditText(QStringLiteral("CQ TEST"));
+    field->lineEdit()->selectAll();
+    QSignalSpy fired(windowtest::action(w, action), &QAction::triggered);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(fired.count(), 1);
-    QCOMPARE(f.cb2->currentText(), QStringLiteral("CQ TEST"));  // not cut
+    QCOMPARE(field->currentText(), QStringLiteral("CQ TEST"));  // not cut
 }
 
+// The drop-down lists share one history: loaded texts, texts read from the
+// rig and stored texts, each once (exactly compared), none empty. Changing
+// the lists leaves the texts in the fields alone.
 void TestWindow::history()
 {
-    Tzevform &f = *NewForm();
-    f.cb2->setEditText(QStringLiteral("field two"));
-    f.AddToHistory(QStringLiteral("CQ TEST"));
-    f.AddToHistory(QStringLiteral("CQ TEST"));
-    f.AddToHistory(QString());
-    f.AddToHistory(QStringLiteral("cq test"));
-    const QStringList expected{"CQ TEST", "cq test"};
-    for (QComboBox *cb : {f.cb1, f.cb2, f.cb3, f.cb4})
-        QCOMPARE(Items(cb), expected);
-    QCOMPARE(f.cb1->currentText(), QString());  // the first entry does not fill the field
-    QCOMPARE(f.cb2->currentText(), QStringLiteral("field two"));
-    QCOMPARE(f.lbl2->text(), QStringLiteral("9"));
+    auto values = Complete();
+    values["km0"] = "CQ TEST DE K1ABC";
+    values["km1"] = "cq test de k1abc";
+    Store(values);
+    MainWindow &w = *NewWindow();
+    memoryField(w, 2)->setEditText(QStringLiteral("field two"));
+    activate(w);
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(Items(memoryField(w, n)), (QStringList{"CQ TEST DE K1ABC", "cq test de k1abc"}));
+    QCOMPARE(memoryField(w, 1)->currentText(), QString());  // the first entry does not fill the field
+    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("field two"));
+    QCOMPARE(lengthLabel(w, 2)->text(), QStringLiteral("9"));
+
+    // The read adds the rig's texts (M1's is there already, M3's is empty)
+    // and keeps the text typed into M2, which the rig's replaces.
+    QVERIFY(ReadToReady(w));
+    const QStringList afterRead{"CQ TEST DE K1ABC", "cq test de k1abc", "field two", "TU 5NN", "QRZ?"};
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(Items(memoryField(w, n)), afterRead);
+    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("TU 5NN"));
 
     // Storing M3 adds its trimmed, upper-case text.
-    f.cb3->setEditText(QStringLiteral("qrz test  "));
-    f.edadr->SetText(QStringLiteral("5C"));
-    A::StoreTimeoutMs(f) = 10;
-    A::MarkReadComplete(f);
-    f.btStore1Click(3);
-    QCOMPARE(Items(f.cb4).last(), QStringLiteral("QRZ TEST"));
-    QCOMPARE(f.cb3->currentText(), QStringLiteral("qrz test  "));
+    QSignalSpy finished(w.session(), &RigSession::storeFinished);
+    memoryField(w, 3)->setEditText(QStringLiteral("qrz test  "));
+    storeButton(w, 3)->click();
+    QCOMPARE(Items(memoryField(w, 4)).last(), QStringLiteral("QRZ TEST"));
+    QCOMPARE(Items(memoryField(w, 1)).size(), afterRead.size() + 1);
+    QCOMPARE(memoryField(w, 3)->currentText(), QStringLiteral("qrz test  "));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(w.statusText(1), QString());
 }
 
 void TestWindow::lengthCounters()
 {
-    Tzevform &f = *NewForm();
-    f.EnableEditing();
-    f.show();
-    f.AddToHistory(QStringLiteral("TU 5NN TEST"));
-    f.cb1->setFocus();
-    QTest::keyClicks(f.cb1->lineEdit(), QStringLiteral("CQ "));
-    QCOMPARE(f.lbl1->text(), QStringLiteral("3"));
-    f.cb4->setCurrentIndex(0);  // choosing an entry from the list
-    QCOMPARE(f.lbl4->text(), QStringLiteral("11"));
+    auto values = Complete();
+    values["km0"] = "TU 5NN TEST";
+    Store(values);
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QVERIFY(ReadToReady(w));  // unlocks the fields; M3 is empty, M4 holds "QRZ?"
+    QCOMPARE(lengthLabel(w, 3)->text(), QStringLiteral("0"));
+    QTest::keyClicks(memoryField(w, 3)->lineEdit(), QStringLiteral("CQ "));
+    QCOMPARE(lengthLabel(w, 3)->text(), QStringLiteral("3"));
+    QCOMPARE(lengthLabel(w, 4)->text(), QStringLiteral("4"));
+    memoryField(w, 4)->setCurrentIndex(0);  // choosing an entry from the list
+    QCOMPARE(memoryField(w, 4)->currentText(), QStringLiteral("TU 5NN TEST"));
+    QCOMPARE(lengthLabel(w, 4)->text(), QStringLiteral("11"));
 }
 
 void TestWindow::clearHistories()
 {
-    Tzevform &f = *NewForm();
-    f.AddToHistory(QStringLiteral("ONE"));
-    f.AddToHistory(QStringLiteral("TWO"));
-    f.cb1->setEditText(QStringLiteral("keep me"));
-    Store({{"km0", "ONE"}, {"km1", "TWO"}});
-    f.Clearalledithistories1->trigger();
-    for (QComboBox *cb : {f.cb1, f.cb2, f.cb3, f.cb4})
-        QCOMPARE(cb->count(), 0);
-    QCOMPARE(f.cb1->currentText(), QStringLiteral("keep me"));
-    QCOMPARE(f.lbl1->text(), QStringLiteral("7"));
+    auto values = Complete();
+    values["km0"] = "ONE";
+    values["km1"] = "TWO";
+    Store(values);
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QCOMPARE(Items(memoryField(w, 4)), (QStringList{"ONE", "TWO"}));
+    memoryField(w, 1)->setEditText(QStringLiteral("keep me"));
+    action(w, QStringLiteral("clearHistoriesAction"))->trigger();
+    for (int n = 1; n <= 4; ++n)
+        QCOMPARE(memoryField(w, n)->count(), 0);
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("keep me"));
+    QCOMPARE(lengthLabel(w, 1)->text(), QStringLiteral("7"));
+    QSettings s = Stored();
     for (int i = 0; i < 10; ++i)
-        QCOMPARE(Stored().value(QStringLiteral("km%1").arg(i)).toString(), QString());
+        QCOMPARE(s.value(QStringLiteral("km%1").arg(i)).toString(), QString());
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 void TestWindow::settingsRoundTrip()
 {
     qputenv("TOLVANE_COM3", QByteArray::fromStdString(sim_->slavePath()));
     {
-        Tzevform &f = *NewForm();
-        f.FormActivate();
-        f.COM31->trigger();
-        f.N48001->trigger();
-        f.IC746Pro1->trigger();
-        f.edadr->SetText(QStringLiteral("6A"));
-        f.AddToHistory(QStringLiteral("CQ TEST"));
-        f.AddToHistory(QStringLiteral("TU"));
-        delete form_;
-        form_ = nullptr;
+        MainWindow &w = *NewWindow();
+        Activate(w, QStringLiteral("IC-756Pro2"));
+        QVERIFY(ReadToReady(w));  // the rig's texts go into the history
+        portAction(w, 3)->trigger();
+        baudRateAction(w, 4800)->trigger();
+        modelAction(w, QStringLiteral("IC-746Pro"))->trigger();
+        addressEdit(w)->setAddressText(QStringLiteral("6A"));
+        DeleteWindow();
     }
     QSettings s = Stored();
     QCOMPARE(s.value("port").toString(), QStringLiteral("COM3"));
@@ -470,16 +573,17 @@ void TestWindow::settingsRoundTrip()
     QCOMPARE(s.value("pnum").toInt(), 3);
     QCOMPARE(s.value("mod").toString(), QStringLiteral("IC-746Pro"));
     QCOMPARE(s.value("adr").toInt(), 0x6A);
-    QCOMPARE(s.value("km1").toString(), QStringLiteral("TU"));
+    QCOMPARE(s.value("km1").toString(), QStringLiteral("TU 5NN"));
 
-    Tzevform &g = *NewForm();
-    g.FormActivate();
-    QCOMPARE(g.comlabel->text(), QStringLiteral("COM3: 4800"));
-    QVERIFY(g.Serial1->Active());
-    QCOMPARE(g.modlabel->text(), QStringLiteral("IC-746Pro"));
-    QCOMPARE(g.edadr->Text(), QStringLiteral("6A"));
-    QCOMPARE(Items(g.cb1), (QStringList{"CQ TEST", "TU"}));
-    QVERIFY(modal_->texts.isEmpty());
+    MainWindow &g = *NewWindow();
+    activate(g);
+    QCOMPARE(portLabel(g)->text(), QStringLiteral("COM3: 4800"));
+    QCOMPARE(g.port()->port(), SerialPort::Port::Com3);
+    QVERIFY(g.port()->isActive());
+    QCOMPARE(modelLabel(g)->text(), QStringLiteral("IC-746Pro"));
+    QCOMPARE(addressEdit(g)->addressText(), QStringLiteral("6A"));
+    QCOMPARE(Items(memoryField(g, 1)), RigTexts);
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 void TestWindow::storedValues_data()
@@ -505,12 +609,16 @@ void TestWindow::storedValues()
         if (km.at(i) != QLatin1String("<missing>"))
             values[QStringLiteral("km%1").arg(i)] = km.at(i);
     Store(values);
-    Tzevform &f = *NewForm();
-    QVERIFY(f.LoadSettings());
-    QTEST(f.edadr->Text(), "shownAddress");
-    QTEST(Items(f.cb1), "history");
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QVERIFY(boxes_->texts.isEmpty());
+    QTEST(addressEdit(w)->addressText(), "shownAddress");
+    QTEST(Items(memoryField(w, 1)), "history");
 }
 
+// A value that is missing or not a number stops the activation before
+// anything of the file is used; each failure is shown once, and the
+// activation after the file was put right completes.
 void TestWindow::loadFailureStopsActivation()
 {
     auto values = Complete();
@@ -518,31 +626,33 @@ void TestWindow::loadFailureStopsActivation()
     values["port"] = "COM2";
     values["pnum"] = 2;
     Store(values);
-    Tzevform &f = *NewForm();
-    Activated(f);
-    QCOMPARE(modal_->texts.size(), 1);
-    QVERIFY2(modal_->texts.first().contains("'speed'"), qPrintable(modal_->texts.first()));
-    QVERIFY(!A::Activated(f));
-    QVERIFY(!f.Serial1->Active());
-    QCOMPARE(f.comlabel->text(), QStringLiteral("COM1: 19200"));
-    QCOMPARE(A::PortName(f), QString());  // "port" was read, but a half-read file sets nothing
-    QCOMPARE(A::CycleState(f), std::uint8_t(csOff));
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY2(boxes_->texts.first().contains("'speed'"), qPrintable(boxes_->texts.first()));
+    QVERIFY(!w.port()->isActive());
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM1: 19200"));  // nothing of the file was applied
+    QCOMPARE(w.session()->readState(), ReadState::Off);
 
-    // The same failure again is not shown again; once the value is there,
-    // the next activation completes.
-    Activated(f);
-    QCOMPARE(modal_->texts.size(), 1);
+    // The same failure again is not shown again.
+    activate(w);
+    QCOMPARE(boxes_->texts.size(), 1);
     Store({{"speed", 12345}, {"pnum", "x"}});
-    Activated(f);
-    QCOMPARE(modal_->texts.size(), 2);
-    QVERIFY2(modal_->texts.last().contains("'pnum'"), qPrintable(modal_->texts.last()));
-    QVERIFY(!A::Activated(f));
-    QCOMPARE(A::Baudrate(f), 0);
+    activate(w);
+    QCOMPARE(boxes_->texts.size(), 2);
+    QVERIFY2(boxes_->texts.last().contains("'pnum'"), qPrintable(boxes_->texts.last()));
+    QVERIFY(!w.port()->isActive());
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM1: 19200"));
+    QCOMPARE(w.session()->readState(), ReadState::Off);
+
     Store({{"speed", 9600}, {"pnum", 2}});
-    Activated(f);
-    QVERIFY(A::Activated(f));
-    QVERIFY(f.Serial1->Active());
-    QCOMPARE(f.comlabel->text(), QStringLiteral("COM2: 9600"));
+    activate(w);
+    QCOMPARE(boxes_->texts.size(), 2);
+    QVERIFY(w.port()->isActive());
+    QCOMPARE(w.port()->port(), SerialPort::Port::Com2);
+    QCOMPARE(w.port()->baudRate(), 9600);
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM2: 9600"));
+    QCOMPARE(w.session()->readState(), ReadState::Connect);
 }
 
 // Closing a window whose settings could not be loaded leaves the stored
@@ -555,28 +665,52 @@ void TestWindow::failedLoadIsNotOverwritten()
     values["pnum"] = 3;
     values["km0"] = "KEEP";
     Store(values);
-    Tzevform &f = *NewForm();
-    Activated(f);
-    QVERIFY(!A::Activated(f));
-    delete form_;
-    form_ = nullptr;
-    QCOMPARE(modal_->texts.size(), 1);  // the load error only
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QVERIFY(!w.port()->isActive());
+    DeleteWindow();
+    QCOMPARE(boxes_->texts.size(), 1);  // the load error only
     QSettings s = Stored();
     QCOMPARE(s.value("port").toString(), QStringLiteral("COM3"));
     QCOMPARE(s.value("pnum").toInt(), 3);
     QCOMPARE(s.value("mod").toString(), QStringLiteral("IC-756Pro2"));
     QCOMPARE(s.value("km0").toString(), QStringLiteral("KEEP"));
+    QVERIFY(!s.contains("speed"));
 }
 
+void TestWindow::unusableValuesFallBack_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::newRow("lower-case model") << "ic-756pro2";
+    QTest::newRow("unknown model") << "IC-7300";
+}
+
+// A port, rate or model the window cannot use gives the first-start
+// default: COM1, 9600 and the IC-756Pro's profile. The stored address stays.
 void TestWindow::unusableValuesFallBack()
 {
-    Store({{"port", "COM12"}, {"speed", 1000}, {"pnum", 12}, {"mod", "ic-756pro2"}, {"adr", 0x64}});
-    Tzevform &f = *NewForm();
-    QVERIFY(f.LoadSettings());
-    QCOMPARE(A::PortNumber(f), 1);
-    QCOMPARE(A::PortName(f), QStringLiteral("COM1"));
-    QCOMPARE(A::Baudrate(f), 9600);
-    QCOMPARE(A::ModelName(f), QStringLiteral("IC-756Pro"));
+    QFETCH(QString, model);
+    Store({{"port", "COM12"}, {"speed", 1000}, {"pnum", 12}, {"mod", model}, {"adr", 0x64}});
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QVERIFY(boxes_->texts.isEmpty());
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM1: 9600"));
+    QCOMPARE(w.port()->port(), SerialPort::Port::Com1);
+    QCOMPARE(w.port()->baudRate(), 9600);
+    QVERIFY(w.port()->isActive());
+    QCOMPARE(modelLabel(w)->text(), QStringLiteral("IC-756Pro"));
+    QCOMPARE(w.session()->modelName(), QStringLiteral("IC-756Pro"));
+    QCOMPARE(w.session()->memoryLength(), 55);
+    QCOMPARE(memoryField(w, 1)->lineEdit()->maxLength(), 55);
+    QVERIFY(keySpeedGroup(w)->isVisibleTo(&w));
+    QVERIFY(!serialNumberGroup(w)->isVisibleTo(&w));
+    QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("64"));
+    DeleteWindow();
+    QSettings s = Stored();
+    QCOMPARE(s.value("port").toString(), QStringLiteral("COM1"));
+    QCOMPARE(s.value("pnum").toInt(), 1);
+    QCOMPARE(s.value("speed").toInt(), 9600);
+    QCOMPARE(s.value("mod").toString(), QStringLiteral("IC-756Pro"));
 }
 
 void TestWindow::WriteSettingsFile(const QByteArray &Contents)
@@ -596,42 +730,50 @@ void TestWindow::WriteSettingsFile(const QByteArray &Contents)
 void TestWindow::addressNotHexAtExit_data()
 {
     QTest::addColumn<bool>("firstRun");
-    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("typed");  // one after the other
     QTest::addColumn<int>("savedAddress");
-    QTest::newRow("after a model change") << false << "ZZ" << 0x66;
-    QTest::newRow("first run") << true << "G5" << 0x5C;
-    QTest::newRow("blank first") << true << " 5" << 0x5C;
-    QTest::newRow("digit and blank") << false << "5 " << 0x05;
+    QTest::newRow("after a model change") << false << QStringList{"ZZ"} << 0x66;
+    QTest::newRow("after a typed address") << false << QStringList{"6A", "ZZ"} << 0x6A;
+    QTest::newRow("first run") << true << QStringList{"G5"} << 0x5C;
+    QTest::newRow("blank first") << true << QStringList{" 5"} << 0x5C;
+    QTest::newRow("digit and blank") << false << QStringList{"5 "} << 0x05;
 }
 
 void TestWindow::addressNotHexAtExit()
 {
     QFETCH(bool, firstRun);
-    QFETCH(QString, typed);
+    QFETCH(QStringList, typed);
     QFETCH(int, savedAddress);
-    if (!firstRun) {
-        Store(Complete());
-        Store({{"km0", "OLD"}});
+    if (firstRun) {
+        // Without settings the window reads an IC-756Pro at 5C.
+        rigsim::Options o;
+        o.devices = {Rig("IC-756Pro")};
+        sim_ = StartRig(o);
+        QVERIFY(sim_);
+    } else {
+        auto values = Complete();
+        values["km0"] = "OLD";
+        Store(values);
     }
-    Tzevform &f = *NewForm();
-    f.FormActivate();
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QVERIFY(ReadToReady(w));  // the rig's texts join the history
     if (!firstRun)
-        f.IC746Pro1Click();
-    f.AddToHistory(QStringLiteral("NEW"));
-    f.edadr->SetText(typed);
-    delete form_;
-    form_ = nullptr;
-    QVERIFY2(modal_->texts.isEmpty(), qPrintable(modal_->texts.join(" | ")));
+        modelAction(w, QStringLiteral("IC-746Pro"))->trigger();
+    for (const QString &text : typed)
+        addressEdit(w)->setAddressText(text);
+    DeleteWindow();
+    QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join(" | ")));
     QSettings s = Stored();
     VerifyWhole(s);
     QCOMPARE(s.value("adr").toInt(), savedAddress);
-    QCOMPARE(s.value(firstRun ? "km0" : "km1").toString(), QStringLiteral("NEW"));
+    QCOMPARE(s.value(firstRun ? "km0" : "km1").toString(), RigTexts.first());
 
-    Tzevform &g = *NewForm();
-    Activated(g);
-    QVERIFY(A::Activated(g));
-    QCOMPARE(g.edadr->Text(), QStringLiteral("%1").arg(savedAddress, 2, 16, QLatin1Char('0')).toUpper());
-    QVERIFY2(modal_->texts.isEmpty(), qPrintable(modal_->texts.join(" | ")));
+    MainWindow &g = *NewWindow();
+    activate(g);
+    QVERIFY(g.port()->isActive());
+    QCOMPARE(addressEdit(g)->addressText(), QStringLiteral("%1").arg(savedAddress, 2, 16, QLatin1Char('0')).toUpper());
+    QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join(" | ")));
 }
 
 // Files that lack values the program writes itself load without an error,
@@ -654,14 +796,13 @@ void TestWindow::incompleteFileLoads()
 {
     QFETCH(QByteArray, contents);
     WriteSettingsFile(contents);
-    Tzevform &f = *NewForm();
-    Activated(f);
-    QVERIFY2(modal_->texts.isEmpty(), qPrintable(modal_->texts.join(" | ")));
-    QVERIFY(A::Activated(f));
-    QTEST(f.edadr->Text(), "address");
-    QTEST(f.comlabel->text(), "label");
-    delete form_;
-    form_ = nullptr;
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join(" | ")));
+    QVERIFY(w.port()->isActive());
+    QTEST(addressEdit(w)->addressText(), "address");
+    QTEST(portLabel(w)->text(), "label");
+    DeleteWindow();
     VerifyWhole(Stored());
 }
 
@@ -692,29 +833,29 @@ void TestWindow::damagedFileIsKept()
     QFile::remove(copy);
     QFile::remove(copy + QStringLiteral(".2"));
 
-    Tzevform &f = *NewForm();
-    Activated(f);
-    QVERIFY(A::Activated(f));
-    QTEST(f.comlabel->text(), "label");
-    QCOMPARE(modal_->texts.size(), 1);
-    QVERIFY2(modal_->texts.first().contains(SettingsFile() + QStringLiteral(" is damaged")), qPrintable(modal_->texts.first()));
-    QVERIFY2(modal_->texts.first().contains(copy), qPrintable(modal_->texts.first()));
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QVERIFY(w.port()->isActive());
+    QTEST(portLabel(w)->text(), "label");
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY2(boxes_->texts.first().contains(SettingsFile() + QStringLiteral(" is damaged")),
+             qPrintable(boxes_->texts.first()));
+    QVERIFY2(boxes_->texts.first().contains(copy), qPrintable(boxes_->texts.first()));
     QFile kept(copy);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), contents);
-    delete form_;
-    form_ = nullptr;
-    QCOMPARE(modal_->texts.size(), 1);  // no report of a failed save
+    DeleteWindow();
+    QCOMPARE(boxes_->texts.size(), 1);  // no report of a failed save
     QSettings s = Stored();
     VerifyWhole(s);
     QCOMPARE(s.status(), QSettings::NoError);
 
     // Damaged once more: a second copy, and the first one stays as it was.
     WriteSettingsFile("[General]\n[broken again");
-    Tzevform &g = *NewForm();
-    Activated(g);
-    QCOMPARE(modal_->texts.size(), 2);
-    QVERIFY2(modal_->texts.last().contains(copy + QStringLiteral(".2")), qPrintable(modal_->texts.last()));
+    MainWindow &g = *NewWindow();
+    activate(g);
+    QCOMPARE(boxes_->texts.size(), 2);
+    QVERIFY2(boxes_->texts.last().contains(copy + QStringLiteral(".2")), qPrintable(boxes_->texts.last()));
     QVERIFY(kept.seek(0));
     QCOMPARE(kept.readAll(), contents);
 }
@@ -734,44 +875,55 @@ void TestWindow::settingsFileThroughLink()
     QVERIFY(QDir().mkpath(QFileInfo(SettingsFile()).path()));
     QVERIFY(QFile::link(target, SettingsFile()));
 
-    Tzevform &f = *NewForm();
-    Activated(f);
-    QVERIFY(modal_->texts.isEmpty());
-    QCOMPARE(f.comlabel->text(), QStringLiteral("COM2: 4800"));
-    f.N96001->trigger();
-    delete form_;
-    form_ = nullptr;
+    MainWindow &w = *NewWindow();
+    activate(w);
+    QVERIFY(boxes_->texts.isEmpty());
+    QCOMPARE(portLabel(w)->text(), QStringLiteral("COM2: 4800"));
+    baudRateAction(w, 9600)->trigger();
+    DeleteWindow();
     QVERIFY(QFileInfo(SettingsFile()).isSymLink());
     QCOMPARE(QSettings(target, QSettings::IniFormat).value("speed").toInt(), 9600);
-    QVERIFY(modal_->texts.isEmpty());
+    QVERIFY(boxes_->texts.isEmpty());
     QFile::remove(SettingsFile());
 }
 
+// The save writes the first ten history entries, and only as many entries
+// as there are: those beyond stay as the file had them.
 void TestWindow::historySavedFirstTen()
 {
     Store({{"km5", "FIVE"}, {"km9", "NINE"}});
     {
-        Tzevform &f = *NewForm();
-        A::Activated(f) = true;
-        f.edadr->SetText(QStringLiteral("5C"));
-        for (int i = 0; i < 3; ++i)
-            f.AddToHistory(QStringLiteral("E%1").arg(i));
-        delete form_;
-        form_ = nullptr;
+        // No settings values: the history in the file is not loaded; the
+        // read adds the rig's three texts.
+        MainWindow &w = *NewWindow();
+        Activate(w, QStringLiteral("IC-756Pro2"));
+        QVERIFY(ReadToReady(w));
+        QCOMPARE(Items(memoryField(w, 1)), RigTexts);
+        DeleteWindow();
     }
-    QCOMPARE(Stored().value("km2").toString(), QStringLiteral("E2"));
+    QCOMPARE(Stored().value("km2").toString(), QStringLiteral("QRZ?"));
+    QCOMPARE(Stored().value("km3").toString(), QString());
     QCOMPARE(Stored().value("km5").toString(), QStringLiteral("FIVE"));  // left as it was
+    QCOMPARE(Stored().value("km9").toString(), QStringLiteral("NINE"));
+
+    // Nine loaded entries (the file's tenth repeats one) and the rig's three.
+    QMap<QString, QVariant> entries{{"km0", "T0"}};
+    for (int i = 1; i < 10; ++i)
+        entries[QStringLiteral("km%1").arg(i)] = QStringLiteral("T%1").arg(i - 1);
+    Store(entries);
     {
-        Tzevform &f = *NewForm();
-        A::Activated(f) = true;
-        f.edadr->SetText(QStringLiteral("5C"));
-        for (int i = 0; i < 12; ++i)
-            f.AddToHistory(QStringLiteral("T%1").arg(i));
-        delete form_;
-        form_ = nullptr;
+        MainWindow &w = *NewWindow();
+        activate(w);
+        QVERIFY(ReadToReady(w));
+        QCOMPARE(memoryField(w, 1)->count(), 12);
+        DeleteWindow();
     }
-    QCOMPARE(Stored().value("km9").toString(), QStringLiteral("T9"));
-    QVERIFY(!Stored().contains("km10"));
+    QSettings s = Stored();
+    for (int i = 0; i < 9; ++i)
+        QCOMPARE(s.value(QStringLiteral("km%1").arg(i)).toString(), QStringLiteral("T%1").arg(i));
+    QCOMPARE(s.value("km9").toString(), RigTexts.first());
+    QVERIFY(!s.contains("km10"));
+    QVERIFY(!s.contains("km11"));
 }
 
 QTEST_MAIN(TestWindow)

@@ -53,6 +53,7 @@ private slots:
     void storeAll();
     void ngThenOk();
     void storeAllNgForM2Only();
+    void storeChangesWritesOnlyWhatIsGiven();
     void silentRigBoundedWait();
     void storeDuringStoreIsRefused();
     void storesOnlyAfterReady();
@@ -60,6 +61,7 @@ private slots:
     void writeNotTaken();
     void portClosedDuringStore();
     void cancelledStore();
+    void unknownModelStoresNothing();
 
 private:
     // A session on the fake link with the fake rig answering, model chosen,
@@ -478,6 +480,29 @@ void TestRigSession::storeAllNgForM2Only()
     QCOMPARE(link_->sent.last(), Frame("64", "1A 05 49 00 01"));
 }
 
+// Only the given items, in store-all's order; a setting the model lacks is
+// left out; each write reports its item and result.
+void TestRigSession::storeChangesWritesOnlyWhatIsGiven()
+{
+    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    ReadToReady();
+    rig_.ng = {Hex("14 0C")};
+    QSignalSpy ended(session_, &RigSession::writeEnded);
+    QSignalSpy finished(session_, &RigSession::storeFinished);
+    RigSession::Changes changes;
+    changes.memories = {{3, QStringLiteral("qrz?")}, {1, QStringLiteral("cq")}};
+    changes.keySpeed = 40;
+    changes.trigger = 1;  // the IC-756Pro has no serial-number settings
+    QVERIFY(session_->storeChanges(changes));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(rig_.written, (QByteArrayList{Hex("1A 02 01") + QByteArray("CQ").leftJustified(55, ' '),
+                                           Hex("1A 02 03") + QByteArray("QRZ?").leftJustified(55, ' ')}));
+    QCOMPARE(link_->sent.last(), Frame("5C", "14 0C 00 40"));
+    QCOMPARE(ended.size(), 3);
+    QCOMPARE(ended.at(0), (QList<QVariant>{QStringLiteral("M1"), QVariant::fromValue(RigSession::WriteResult::Ok)}));
+    QCOMPARE(ended.at(2), (QList<QVariant>{QStringLiteral("key speed"), QVariant::fromValue(RigSession::WriteResult::Ng)}));
+}
+
 void TestRigSession::silentRigBoundedWait()
 {
     Start(QStringLiteral("IC-756Pro2"), 0x64);
@@ -589,6 +614,27 @@ void TestRigSession::cancelledStore()
     QTest::qWait(20);
     QCOMPARE(link_->sent.size(), sent);
     QCOMPARE(progress.last().at(0).toString(), QStringLiteral("Storing data..."));
+}
+
+// A model name outside the table keeps the profile in force but has no
+// memory length: a memory write would be a read request, so none is sent.
+void TestRigSession::unknownModelStoresNothing()
+{
+    Start(QStringLiteral("IC-756Pro2"), 0x64);
+    ReadToReady();
+    session_->setModel(QStringLiteral("ic-756pro2"));
+    QCOMPARE(session_->memoryLength(), 0);
+    QCOMPARE(session_->modelId(), QStringLiteral("64"));
+    QVERIFY(session_->hasSerialNumberSettings());
+    QSignalSpy errors(session_, &RigSession::writeError);
+    QVERIFY(!session_->storeMemory(1, QStringLiteral("cq")));
+    QCOMPARE(errors.last().at(0).toString(), QStringLiteral("Error writing M1: unknown rig model"));
+    QSignalSpy finished(session_, &RigSession::storeFinished);
+    QVERIFY(session_->storeAll(QStringList(4, QStringLiteral("x")), {}));
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(Texts(errors).contains(QStringLiteral("Error writing M4: unknown rig model")));
+    for (const QByteArray &body : rig_.written)
+        QVERIFY2(!body.startsWith(Hex("1A 02")), body.toHex(' ').constData());
 }
 
 QTEST_GUILESS_MAIN(TestRigSession)

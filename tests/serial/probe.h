@@ -1,34 +1,34 @@
-// Test access to what TSerial keeps private: the records it built, its open
-// count and its event thread.
+// Test access to what SerialPort keeps private: the records it built, its
+// open count and its event thread.
 #pragma once
 
-#include "Serial4.h"
 #include "eventthread.h"
+#include "serialport.h"
 
 #include <chrono>
 
-class TSerialProbe {
+class SerialPortProbe {
 public:
-    explicit TSerialProbe(TSerial &s) : s_(s) {}
+    explicit SerialPortProbe(SerialPort &s) : s_(s) {}
 
-    const comm::DCB &Dcb() const { return s_.FDCB; }
-    const comm::COMMTIMEOUTS &Timeouts() const { return s_.FTimeouts; }
-    std::uint32_t Opens() const { return s_.FOpenCount; }
-    bool ThreadStarted() const { return s_.FEventThread->Started(); }
-    bool ThreadActive() const { return s_.FThreadActive; }
-    std::uint64_t ThreadPasses() const { return s_.FEventThread->Passes(); }
-    std::uint32_t RxDeliveries() const { return s_.FRxDeliveries; }
-    void InjectTxBacklog(std::uint32_t bytes) { s_.FHandle.InjectTxBacklog(bytes); }
+    const comm::DCB &dcb() const { return s_.m_dcb; }
+    const comm::COMMTIMEOUTS &timeouts() const { return s_.m_timeouts; }
+    std::uint32_t opens() const { return s_.m_openCount; }
+    bool threadStarted() const { return s_.m_eventThread->isStarted(); }
+    bool threadActive() const { return s_.m_threadActive; }
+    std::uint64_t threadPasses() const { return s_.m_eventThread->passes(); }
+    std::uint32_t rxDeliveries() const { return s_.m_rxDeliveries; }
+    void injectTxBacklog(std::uint32_t bytes) { s_.m_handle.InjectTxBacklog(bytes); }
 
-    // Blocks (without running window messages) until the event thread has
-    // posted a delivery and waits for the main thread to run it.
-    bool WaitForPendingDelivery(int ms)
+    // Blocks (without running events) until the event thread has posted a
+    // delivery and waits for the main thread to run it.
+    bool waitForPendingDelivery(int ms)
     {
-        std::unique_lock<std::mutex> lock(s_.FSyncLock);
-        return s_.FSyncCond.wait_for(lock, std::chrono::milliseconds(ms),
-                                     [this] { return s_.FPending.has_value(); });
+        std::unique_lock<std::mutex> lock(s_.m_syncLock);
+        return s_.m_syncCond.wait_for(lock, std::chrono::milliseconds(ms),
+                                      [this] { return s_.m_pending.has_value(); });
     }
 
 private:
-    TSerial &s_;
+    SerialPort &s_;
 };

@@ -1,12 +1,7 @@
-// The COM device map, the reports of unusable entries and the texts of a
+// The device a COM port opens when no map is installed, and the texts of a
 // failed open.
 #include "comdevice.h"
 
-#include <QDir>
-#include <QFile>
-#include <QScopeGuard>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -15,128 +10,85 @@ class TestComDevice : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void path_data();
-    void path();
+    void defaultDevice_data();
+    void defaultDevice();
     void openFailureText_data();
     void openFailureText();
-
-private:
-    QTemporaryDir config_;
 };
 
-void TestComDevice::initTestCase()
-{
-    QVERIFY(config_.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
-}
-
-void TestComDevice::path_data()
+void TestComDevice::defaultDevice_data()
 {
     QTest::addColumn<int>("n");
-    QTest::addColumn<QString>("env");       // "-": unset
-    QTest::addColumn<QString>("setting");   // the value as written in [devices]; "-": no entry
-    QTest::addColumn<QString>("expected");  // the path; empty when the entry is reported
-    QTest::addColumn<QString>("problem");   // what the report says is wrong; empty: no report
+    QTest::addColumn<QString>("expected");
 
-    QTest::newRow("nothing set") << 1 << "-" << "-" << "/dev/ttyS0" << "";
-    QTest::newRow("COM8, nothing set") << 8 << "-" << "-" << "/dev/ttyS7" << "";
-    QTest::newRow("setting") << 2 << "-" << "/dev/ttyUSB0" << "/dev/ttyUSB0" << "";
-    QTest::newRow("by-id setting")
-        << 3 << "-" << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"
-        << "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0" << "";
-    QTest::newRow("quoted, with a comma and spaces")
-        << 3 << "-" << "\" /dev/serial/by-id/usb-a,b-if00 \"" << "/dev/serial/by-id/usb-a,b-if00"
-        << "";
-    QTest::newRow("environment beats setting")
-        << 2 << "/dev/pts/7" << "/dev/ttyUSB0" << "/dev/pts/7" << "";
-    QTest::newRow("empty environment") << 2 << "" << "/dev/ttyUSB1" << "/dev/ttyUSB1" << "";
-
-    // Entries that name no single device: reported, and no device chosen.
-    const QString listProblem = "holds a list, not one device path";
-    const QString emptyProblem = "is empty";
-    const QString notTextProblem = "is not text";
-    QTest::newRow("blank setting") << 4 << "-" << "\"  \"" << "" << emptyProblem;
-    QTest::newRow("empty setting") << 4 << "-" << "" << "" << emptyProblem;
-    QTest::newRow("empty environment, empty setting") << 4 << "" << "" << "" << emptyProblem;
-    QTest::newRow("list") << 1 << "-" << "/dev/ttyUSB0, /dev/ttyUSB1" << "" << listProblem;
-    QTest::newRow("list by a trailing comma") << 1 << "-" << "/dev/ttyUSB0," << "" << listProblem;
-    QTest::newRow("byte array") << 5 << "-" << "@ByteArray(/dev/ttyUSB0)" << "" << notTextProblem;
-    QTest::newRow("number") << 5 << "-" << "@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)" << ""
-                            << notTextProblem;
-    QTest::newRow("no value") << 5 << "-" << "@Invalid()" << "" << notTextProblem;
-    QTest::newRow("environment beats a list")
-        << 2 << "/dev/pts/7" << "/dev/ttyUSB0, /dev/ttyUSB1" << "/dev/pts/7" << "";
-    QTest::newRow("environment beats a byte array")
-        << 2 << "/dev/pts/7" << "@ByteArray(/dev/ttyUSB0)" << "/dev/pts/7" << "";
-    QTest::newRow("environment beats a blank setting")
-        << 2 << "/dev/pts/7" << "\"  \"" << "/dev/pts/7" << "";
+    QTest::newRow("COM1") << 1 << "/dev/ttyS0";
+    QTest::newRow("COM8") << 8 << "/dev/ttyS7";
+    QTest::newRow("COM12") << 12 << "/dev/ttyS11";
 }
 
-void TestComDevice::path()
+void TestComDevice::defaultDevice()
 {
     QFETCH(int, n);
-    QFETCH(QString, env);
-    QFETCH(QString, setting);
-    QFETCH(QString, problem);
-
-    const QByteArray var = "TOLVANE_COM" + QByteArray::number(n);
-    if (env == "-")
-        qunsetenv(var);
-    else
-        qputenv(var, env.toLocal8Bit());
-    const auto unset = qScopeGuard([&] { qunsetenv(var); });
-
-    // A settings directory per row: QSettings caches the files it has read,
-    // and each row writes its file's text directly, past that cache.
-    QTemporaryDir config;
-    QVERIFY(config.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-    const auto restore = qScopeGuard([&] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
-    });
-    const QString file = config.path() + "/Marvek-soft/icom-civ.conf";
-    if (setting != "-") {
-        QVERIFY(QDir().mkpath(config.path() + "/Marvek-soft"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(QString("[devices]\nCOM%1=%2\n").arg(n).arg(setting).toUtf8());
-    }
-
-    const ComDevice device = ResolveComDevice(n);
+    const ComDevice device = defaultComDevice(n);
     QTEST(device.path, "expected");
-    if (problem.isEmpty()) {
-        QCOMPARE(device.problem, QString());
-    } else {
-        // Names the port, the setting and its file, and says what is wrong.
-        const QString head = QString("Cannot open COM%1: the setting devices/COM%1 in %2 %3.\n")
-                                 .arg(QString::number(n), file, problem);
-        QVERIFY2(device.problem.startsWith(head), qPrintable(device.problem));
-    }
+    QCOMPARE(device.problem, QString());
+    QCOMPARE(device.missingHint, QString());
 }
 
 void TestComDevice::openFailureText_data()
 {
     QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("hint");
     QTest::addColumn<QStringList>("contains");
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("hintShown");
 
-    QTest::newRow("permission") << EACCES
-                                << QStringList{"Cannot open COM2 (/dev/null): Permission denied.",
-                                               "group that owns the device", "dialout"};
-    QTest::newRow("missing") << ENOENT
-                             << QStringList{"No such file or directory", "devices/COM2",
-                                            "TOLVANE_COM2"};
-    QTest::newRow("busy") << EBUSY << QStringList{"Device or resource busy", "another program"};
-    QTest::newRow("not a tty") << ENOTTY << QStringList{"not a serial port"};
+    const QString hint = "Point COM2 elsewhere.";
+    const QString noDevice = "There is no such device.";
+
+    QTest::newRow("permission")
+        << EACCES << QString()
+        << QStringList{"Cannot open COM2 (/dev/null): Permission denied.",
+                       "group that owns the device", "dialout"}
+        << "then log in again." << false;
+    QTest::newRow("missing, with a hint")
+        << ENOENT << hint
+        << QStringList{"Cannot open COM2 (/dev/null): No such file or directory.\n" + noDevice}
+        << noDevice + " " + hint << true;
+    QTest::newRow("missing, without a hint")
+        << ENOENT << QString() << QStringList{"No such file or directory"} << noDevice << false;
+    QTest::newRow("no such device, with a hint")
+        << ENODEV << hint << QStringList{"No such device."} << noDevice + " " + hint << true;
+    QTest::newRow("no such address, with a hint")
+        << ENXIO << hint << QStringList{"No such device or address."} << noDevice + " " + hint
+        << true;
+    // The hint says how to point the port elsewhere; for a device that is
+    // there it would mislead.
+    QTest::newRow("busy, with a hint")
+        << EBUSY << hint << QStringList{"Device or resource busy"}
+        << "\nThe port is in use by another program." << false;
+    QTest::newRow("permission, with a hint")
+        << EACCES << hint << QStringList{"Permission denied."} << "then log in again." << false;
+    QTest::newRow("not a tty")
+        << ENOTTY << QString() << QStringList{"Inappropriate ioctl"} << "\nIt is not a serial port."
+        << false;
 }
 
 void TestComDevice::openFailureText()
 {
     QFETCH(int, code);
+    QFETCH(QString, hint);
     QFETCH(QStringList, contains);
-    const QString text = OpenFailureText(2, "/dev/null", code);
-    for (const QString &part : contains)
-        QVERIFY2(text.contains(part), qPrintable(text));
+    QFETCH(QString, ending);
+    QFETCH(bool, hintShown);
+
+    const QString text = ::openFailureText(2, "/dev/null", code, hint);
+    QVERIFY2(text.startsWith("Cannot open COM2 (/dev/null): "), qPrintable(text));
+    for (const QString &piece : contains)
+        QVERIFY2(text.contains(piece), qPrintable(text));
+    QVERIFY2(text.endsWith(ending), qPrintable(text));
+    if (!hint.isEmpty())
+        QCOMPARE(text.count(hint), hintShown ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestComDevice)

@@ -1,15 +1,13 @@
-// TSerial on a pseudo-terminal: settings and re-opening, error reporting,
+// SerialPort on a pseudo-terminal: settings and re-opening, error reporting,
 // transfers, the message receiver and the event thread.
-#include "Serial4.h"
-#include "modal.h"
+#include "devicemap.h"
+#include "dialogs.h"
 #include "probe.h"
 #include "pty.h"
+#include "serialport.h"
 
-#include <QDir>
-#include <QFile>
-#include <QScopeGuard>
-#include <QSettings>
-#include <QTemporaryDir>
+#include <QEventLoop>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 
@@ -20,17 +18,26 @@
 
 namespace {
 
+using Port = SerialPort::Port;
+using Parity = SerialPort::Parity;
+using DataBits = SerialPort::DataBits;
+using StopBits = SerialPort::StopBits;
+using FlowControl = SerialPort::FlowControl;
+using RxEventMode = SerialPort::RxEventMode;
+using NotifyMode = SerialPort::NotifyMode;
+using ModemLine = SerialPort::ModemLine;
+
 // The application's default error handler: an exception that leaves a
 // handler is caught where Qt delivers the event, and its text kept.
-class CatchingApplication : public QApplication {
+class CatchingApplication : public QCoreApplication {
 public:
-    using QApplication::QApplication;
+    using QCoreApplication::QCoreApplication;
     QStringList caught;
 
     bool notify(QObject *receiver, QEvent *event) override
     {
         try {
-            return QApplication::notify(receiver, event);
+            return QCoreApplication::notify(receiver, event);
         } catch (const std::exception &e) {
             caught << QString::fromUtf8(e.what());
             return false;
@@ -40,30 +47,30 @@ public:
 
 // What a component reported and delivered.
 struct Recorder {
-    QList<int> errors;  // ErrorCode as each OnError saw it
+    QList<int> errors;  // errorCode() as each onError saw it
     int rxData = 0;
     int txEmpty = 0;
 
-    void attach(TSerial &s)
+    void attach(SerialPort &s)
     {
-        s.OnError = [this](TSerial *sender) { errors << sender->ErrorCode(); };
-        s.OnRxData = [this](TSerial *) { ++rxData; };
-        s.OnTxEmpty = [this](TSerial *) { ++txEmpty; };
+        s.onError = [this](SerialPort *sender) { errors << sender->errorCode(); };
+        s.onRxData = [this](SerialPort *) { ++rxData; };
+        s.onTxEmpty = [this](SerialPort *) { ++txEmpty; };
     }
 };
 
 // A pty as COM2 and a component set up as the main window sets up its port.
 struct Line {
     Pty pty;
-    TSerial serial;
-    TSerialProbe probe{serial};
+    SerialPort serial;
+    SerialPortProbe probe{serial};
 
     Line()
     {
-        qputenv("TOLVANE_COM2", pty.path().toLocal8Bit());
-        serial.SetPort(2);
-        serial.SetDataBits(d8bit);
-        serial.SetCheckParity(false);
+        mapPort(2, pty.path());
+        serial.setPort(Port::Com2);
+        serial.setDataBits(DataBits::Eight);
+        serial.setCheckParity(false);
     }
 };
 
@@ -73,7 +80,7 @@ class TestSerial : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
+    void init();
 
     void defaults();
     void deviceControlBlock_data();
@@ -81,13 +88,17 @@ private slots:
     void reopenRules_data();
     void reopenRules();
     void closedPortStoresOnly();
-    void invalidBaudrate();
+    void invalidBaudRate();
+    void dialogHandler();
+    void dialogHandlerRunsEvents();
 
     void errorModes_data();
     void errorModes();
     void exclusiveOpen();
-    void badDeviceSetting_data();
-    void badDeviceSetting();
+    void openFailureHint_data();
+    void openFailureHint();
+    void deviceProblem_data();
+    void deviceProblem();
 
     void loopback();
     void readChar();
@@ -106,51 +117,49 @@ private slots:
     void destroy();
     void farEndCloses_data();
     void farEndCloses();
-
-private:
-    QTemporaryDir config_;
 };
 
-void TestSerial::initTestCase()
+void TestSerial::init()
 {
-    // The device map must not read the user's own settings.
-    QVERIFY(config_.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
+    resetDeviceMap();
+    // Without a handler a dialog text becomes a warning: a dialog that no
+    // test expects fails the test.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 }
 
 void TestSerial::defaults()
 {
-    TSerial s;
-    QCOMPARE(s.Port(), sPorts(1));
-    QCOMPARE(s.Baudrate(), 9600);
-    QCOMPARE(s.Parity(), paNone);
-    QCOMPARE(s.DataBits(), d7bit);
-    QCOMPARE(s.StopBits(), st1bit);
-    QCOMPARE(s.RxQueueSize(), 1024);
-    QCOMPARE(s.TxQueueSize(), 1024);
-    QCOMPARE(s.FlowMode(), fcNone);
-    QCOMPARE(s.CheckParity(), true);
-    QCOMPARE(s.RxEventMode(), rxNormal);
-    QCOMPARE(s.MessageStartChar(), char(2));
-    QCOMPARE(s.MessageEndChar(), char(3));
-    QCOMPARE(s.MessageAppendCount(), 0);
-    QCOMPARE(s.NotifyErrors(), neDialog);
-    QCOMPARE(s.ErrorCode(), 0);
-    QCOMPARE(s.WaitOnTxFull(), true);
-    QCOMPARE(s.Timeout(), 10000u);
-    QCOMPARE(s.Active(), false);
-    QCOMPARE(s.RxWaiting(), 0);
-    QCOMPARE(s.TxWaiting(), 0);
-    QVERIFY(!TSerialProbe(s).ThreadStarted());
+    SerialPort s;
+    QCOMPARE(s.port(), Port::Com1);
+    QCOMPARE(s.baudRate(), 9600);
+    QCOMPARE(s.parity(), Parity::None);
+    QCOMPARE(s.dataBits(), DataBits::Seven);
+    QCOMPARE(s.stopBits(), StopBits::One);
+    QCOMPARE(s.rxQueueSize(), 1024);
+    QCOMPARE(s.txQueueSize(), 1024);
+    QCOMPARE(s.flowControl(), FlowControl::None);
+    QCOMPARE(s.checkParity(), true);
+    QCOMPARE(s.rxEventMode(), RxEventMode::Normal);
+    QCOMPARE(s.messageStartChar(), char(2));
+    QCOMPARE(s.messageEndChar(), char(3));
+    QCOMPARE(s.messageAppendCount(), 0);
+    QCOMPARE(s.notifyMode(), NotifyMode::Dialog);
+    QCOMPARE(s.errorCode(), 0);
+    QCOMPARE(s.waitOnTxFull(), true);
+    QCOMPARE(s.timeout(), 10000u);
+    QCOMPARE(s.isActive(), false);
+    QCOMPARE(s.rxWaiting(), 0);
+    QCOMPARE(s.txWaiting(), 0);
+    QVERIFY(!SerialPortProbe(s).threadStarted());
 }
 
 void TestSerial::deviceControlBlock_data()
 {
-    QTest::addColumn<int>("dataBits");
+    QTest::addColumn<DataBits>("dataBits");
     QTest::addColumn<bool>("checkParity");
-    QTest::addColumn<int>("flow");
-    QTest::addColumn<int>("parity");
-    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<FlowControl>("flow");
+    QTest::addColumn<Parity>("parity");
+    QTest::addColumn<StopBits>("stopBits");
     QTest::addColumn<int>("rxQueue");
     QTest::addColumn<int>("baud");
     // expected
@@ -163,56 +172,58 @@ void TestSerial::deviceControlBlock_data()
     QTest::addColumn<int>("errorCode");  // a pty knows only 8 data bits, no parity
     QTest::addColumn<uint>("iflag");      // INPCK|IXON|IXOFF the device got
 
-    QTest::newRow("main window") << int(d8bit) << false << int(fcNone) << int(paNone) << int(st1bit)
-                                 << 1024 << 9600 << 0x0001u << 8 << 0 << 0 << 341 << 0u << 0
-                                 << 0u;
-    QTest::newRow("defaults") << int(d7bit) << true << int(fcNone) << int(paNone) << int(st1bit)
-                              << 1024 << 9600 << 0x0003u << 7 << 0 << 0 << 341 << 0u << EINVAL
-                              << uint(INPCK);
-    QTest::newRow("rts/cts") << int(d8bit) << false << int(fcRTS_CTS) << int(paNone) << int(st1bit)
-                             << 1024 << 19200 << 0x2005u << 8 << 0 << 0 << 341 << 500u << 0 << 0u;
-    QTest::newRow("xon/xoff") << int(d8bit) << false << int(fcXON_XOF) << int(paNone) << int(st1bit)
-                              << 1024 << 4800 << 0x0301u << 8 << 0 << 0 << 341 << 500u << 0
-                              << uint(IXON | IXOFF);
-    QTest::newRow("dtr/dsr") << int(d8bit) << true << int(fcDTR_DSR) << int(paNone) << int(st1bit)
-                             << 1024 << 115200 << 0x002Bu << 8 << 0 << 0 << 341 << 500u << ENOTSUP
-                             << uint(INPCK);
+    QTest::newRow("main window")
+        << DataBits::Eight << false << FlowControl::None << Parity::None << StopBits::One << 1024
+        << 9600 << 0x0001u << 8 << 0 << 0 << 341 << 0u << 0 << 0u;
+    QTest::newRow("defaults")
+        << DataBits::Seven << true << FlowControl::None << Parity::None << StopBits::One << 1024
+        << 9600 << 0x0003u << 7 << 0 << 0 << 341 << 0u << EINVAL << uint(INPCK);
+    QTest::newRow("rts/cts")
+        << DataBits::Eight << false << FlowControl::RtsCts << Parity::None << StopBits::One << 1024
+        << 19200 << 0x2005u << 8 << 0 << 0 << 341 << 500u << 0 << 0u;
+    QTest::newRow("xon/xoff")
+        << DataBits::Eight << false << FlowControl::XonXoff << Parity::None << StopBits::One << 1024
+        << 4800 << 0x0301u << 8 << 0 << 0 << 341 << 500u << 0 << uint(IXON | IXOFF);
+    QTest::newRow("dtr/dsr")
+        << DataBits::Eight << true << FlowControl::DtrDsr << Parity::None << StopBits::One << 1024
+        << 115200 << 0x002Bu << 8 << 0 << 0 << 341 << 500u << ENOTSUP << uint(INPCK);
     QTest::newRow("odd, 2 stop, queue 300")
-        << int(d8bit) << false << int(fcNone) << int(PaOdd) << int(st2bit) << 300 << 14400
-        << 0x0001u << 8 << 1 << 2 << 100 << 0u << EINVAL << 0u;
-    QTest::newRow("mark") << int(d7bit) << false << int(fcNone) << int(paMark) << int(st1bit)
-                          << 1024 << 128000 << 0x0001u << 7 << 3 << 0 << 341 << 0u << EINVAL << 0u;
-    QTest::newRow("space, 256000") << int(d8bit) << false << int(fcNone) << int(paSpace)
-                                   << int(st1bit) << 1024 << 256000 << 0x0001u << 8 << 4 << 0
-                                   << 341 << 0u << EINVAL << 0u;
+        << DataBits::Eight << false << FlowControl::None << Parity::Odd << StopBits::Two << 300
+        << 14400 << 0x0001u << 8 << 1 << 2 << 100 << 0u << EINVAL << 0u;
+    QTest::newRow("mark")
+        << DataBits::Seven << false << FlowControl::None << Parity::Mark << StopBits::One << 1024
+        << 128000 << 0x0001u << 7 << 3 << 0 << 341 << 0u << EINVAL << 0u;
+    QTest::newRow("space, 256000")
+        << DataBits::Eight << false << FlowControl::None << Parity::Space << StopBits::One << 1024
+        << 256000 << 0x0001u << 8 << 4 << 0 << 341 << 0u << EINVAL << 0u;
 }
 
 void TestSerial::deviceControlBlock()
 {
-    QFETCH(int, dataBits);
+    QFETCH(DataBits, dataBits);
     QFETCH(bool, checkParity);
-    QFETCH(int, flow);
-    QFETCH(int, parity);
-    QFETCH(int, stopBits);
+    QFETCH(FlowControl, flow);
+    QFETCH(Parity, parity);
+    QFETCH(StopBits, stopBits);
     QFETCH(int, rxQueue);
     QFETCH(int, baud);
 
     Line line;
     QVERIFY(line.pty.ok());
-    TSerial &s = line.serial;
-    s.SetNotifyErrors(neNone);
-    s.SetDataBits(eDataBits(dataBits));
-    s.SetCheckParity(checkParity);
-    s.SetFlowMode(eFlowControl(flow));
-    s.SetParity(eParity(parity));
-    s.SetStopBits(eStopBits(stopBits));
-    s.SetRxQueueSize(quint16(rxQueue));
-    s.SetBaudrate(baud);
-    s.SetTimeout(500);
-    s.SetActive(true);
-    QVERIFY(s.Active());  // a refused setting leaves the port open
+    SerialPort &s = line.serial;
+    s.setNotifyMode(NotifyMode::None);
+    s.setDataBits(dataBits);
+    s.setCheckParity(checkParity);
+    s.setFlowControl(flow);
+    s.setParity(parity);
+    s.setStopBits(stopBits);
+    s.setRxQueueSize(quint16(rxQueue));
+    s.setBaudRate(baud);
+    s.setTimeout(500);
+    s.setActive(true);
+    QVERIFY(s.isActive());  // a refused setting leaves the port open
 
-    const comm::DCB &dcb = line.probe.Dcb();
+    const comm::DCB &dcb = line.probe.dcb();
     QCOMPARE(dcb.DCBlength, 28u);
     QCOMPARE(dcb.BaudRate, uint(baud));
     QTEST(uint(dcb.Flags), "flags");
@@ -229,19 +240,19 @@ void TestSerial::deviceControlBlock()
     QCOMPARE(dcb.wReserved, 0);
     QCOMPARE(dcb.wReserved1, 0);
 
-    const comm::COMMTIMEOUTS &t = line.probe.Timeouts();
+    const comm::COMMTIMEOUTS &t = line.probe.timeouts();
     QCOMPARE(t.ReadIntervalTimeout, comm::MAXDWORD);
     QCOMPARE(t.ReadTotalTimeoutMultiplier, 0u);
     QCOMPARE(t.ReadTotalTimeoutConstant, 0u);
     QCOMPARE(t.WriteTotalTimeoutMultiplier, 0u);
     QTEST(uint(t.WriteTotalTimeoutConstant), "writeTimeout");
-    QTEST(int(s.ErrorCode()), "errorCode");
+    QTEST(int(s.errorCode()), "errorCode");
 
     // What the device got (a pty's master reads the slave's settings).
     struct termios tio {};
     QCOMPARE(tcgetattr(line.pty.fd(), &tio), 0);
     QTEST(uint(tio.c_iflag & (INPCK | IXON | IXOFF)), "iflag");
-    QCOMPARE(bool(tio.c_cflag & CRTSCTS), flow == fcRTS_CTS);
+    QCOMPARE(bool(tio.c_cflag & CRTSCTS), flow == FlowControl::RtsCts);
     QCOMPARE(int(tio.c_lflag & (ECHO | ICANON | ISIG)), 0);
     QCOMPARE(int(tio.c_oflag & OPOST), 0);
     QCOMPARE(int(tio.c_cc[VSTART]), 17);
@@ -257,7 +268,7 @@ namespace {
 // re-open reports on a pty (which knows only 8 data bits, no parity).
 struct PropertyWrite {
     const char *name;
-    std::function<void(TSerial &)> write;
+    std::function<void(SerialPort &)> write;
     bool reopens;
     int error = 0;
 };
@@ -265,28 +276,28 @@ struct PropertyWrite {
 const QList<PropertyWrite> &propertyWrites()
 {
     static const QList<PropertyWrite> writes = {
-        {"Port, same", [](TSerial &s) { s.SetPort(2); }, false},
-        {"Port, other", [](TSerial &s) { s.SetPort(3); }, true},
-        {"Baudrate, same", [](TSerial &s) { s.SetBaudrate(9600); }, false},
-        {"Baudrate, other", [](TSerial &s) { s.SetBaudrate(19200); }, true},
-        {"Parity, same", [](TSerial &s) { s.SetParity(paNone); }, false},
-        {"Parity, other", [](TSerial &s) { s.SetParity(paEven); }, true, EINVAL},
-        {"DataBits, same", [](TSerial &s) { s.SetDataBits(d8bit); }, false},
-        {"DataBits, other", [](TSerial &s) { s.SetDataBits(d7bit); }, true, EINVAL},
-        {"StopBits, same", [](TSerial &s) { s.SetStopBits(st1bit); }, false},
-        {"StopBits, other", [](TSerial &s) { s.SetStopBits(st2bit); }, true},
-        {"FlowMode, same", [](TSerial &s) { s.SetFlowMode(fcNone); }, false},
-        {"FlowMode, other", [](TSerial &s) { s.SetFlowMode(fcXON_XOF); }, true},
-        {"CheckParity, same", [](TSerial &s) { s.SetCheckParity(false); }, false},
-        {"CheckParity, other", [](TSerial &s) { s.SetCheckParity(true); }, true},
-        {"Timeout, same", [](TSerial &s) { s.SetTimeout(10000); }, false},
-        {"Timeout, other", [](TSerial &s) { s.SetTimeout(2000); }, true},
-        {"RxQueueSize, same", [](TSerial &s) { s.SetRxQueueSize(1024); }, true},
-        {"TxQueueSize, same", [](TSerial &s) { s.SetTxQueueSize(1024); }, true},
-        {"RxEventMode", [](TSerial &s) { s.SetRxEventMode(rxMessage); }, false},
-        {"MessageStartChar", [](TSerial &s) { s.SetMessageStartChar('<'); }, false},
-        {"NotifyErrors", [](TSerial &s) { s.SetNotifyErrors(neNone); }, false},
-        {"WaitOnTxFull", [](TSerial &s) { s.SetWaitOnTxFull(false); }, false},
+        {"port, same", [](SerialPort &s) { s.setPort(Port::Com2); }, false},
+        {"port, other", [](SerialPort &s) { s.setPort(Port::Com3); }, true},
+        {"baudRate, same", [](SerialPort &s) { s.setBaudRate(9600); }, false},
+        {"baudRate, other", [](SerialPort &s) { s.setBaudRate(19200); }, true},
+        {"parity, same", [](SerialPort &s) { s.setParity(Parity::None); }, false},
+        {"parity, other", [](SerialPort &s) { s.setParity(Parity::Even); }, true, EINVAL},
+        {"dataBits, same", [](SerialPort &s) { s.setDataBits(DataBits::Eight); }, false},
+        {"dataBits, other", [](SerialPort &s) { s.setDataBits(DataBits::Seven); }, true, EINVAL},
+        {"stopBits, same", [](SerialPort &s) { s.setStopBits(StopBits::One); }, false},
+        {"stopBits, other", [](SerialPort &s) { s.setStopBits(StopBits::Two); }, true},
+        {"flowControl, same", [](SerialPort &s) { s.setFlowControl(FlowControl::None); }, false},
+        {"flowControl, other", [](SerialPort &s) { s.setFlowControl(FlowControl::XonXoff); }, true},
+        {"checkParity, same", [](SerialPort &s) { s.setCheckParity(false); }, false},
+        {"checkParity, other", [](SerialPort &s) { s.setCheckParity(true); }, true},
+        {"timeout, same", [](SerialPort &s) { s.setTimeout(10000); }, false},
+        {"timeout, other", [](SerialPort &s) { s.setTimeout(2000); }, true},
+        {"rxQueueSize, same", [](SerialPort &s) { s.setRxQueueSize(1024); }, true},
+        {"txQueueSize, same", [](SerialPort &s) { s.setTxQueueSize(1024); }, true},
+        {"rxEventMode", [](SerialPort &s) { s.setRxEventMode(RxEventMode::Message); }, false},
+        {"messageStartChar", [](SerialPort &s) { s.setMessageStartChar('<'); }, false},
+        {"notifyMode", [](SerialPort &s) { s.setNotifyMode(NotifyMode::None); }, false},
+        {"waitOnTxFull", [](SerialPort &s) { s.setWaitOnTxFull(false); }, false},
     };
     return writes;
 }
@@ -306,75 +317,128 @@ void TestSerial::reopenRules()
     const PropertyWrite &w = propertyWrites()[index];
 
     Line line;
-    qputenv("TOLVANE_COM3", line.pty.path().toLocal8Bit());
-    line.serial.SetNotifyErrors(neEvent);
+    mapPort(3, line.pty.path());
+    line.serial.setNotifyMode(NotifyMode::Event);
     Recorder rec;
     rec.attach(line.serial);
-    line.serial.SetActive(true);
-    QVERIFY(line.serial.Active());
-    const std::uint32_t opens = line.probe.Opens();
+    line.serial.setActive(true);
+    QVERIFY(line.serial.isActive());
+    const std::uint32_t opens = line.probe.opens();
 
     w.write(line.serial);
-    QCOMPARE(line.probe.Opens(), opens + (w.reopens ? 1 : 0));
-    QVERIFY(line.serial.Active());
+    QCOMPARE(line.probe.opens(), opens + (w.reopens ? 1 : 0));
+    QVERIFY(line.serial.isActive());
     QCOMPARE(rec.errors, w.error ? QList<int>{w.error} : QList<int>{});
 
     // The port works after the write.
-    line.serial.WriteString("ok");
+    line.serial.writeString("ok");
     QCOMPARE(line.pty.receive(2), QByteArray("ok"));
 }
 
 void TestSerial::closedPortStoresOnly()
 {
-    ModalAnswerer modal;
-    TSerial s;  // COM1 has no device here; it is never opened
-    TSerialProbe probe(s);
-    s.SetPort(5);
-    s.SetBaudrate(19200);
-    s.SetRxQueueSize(512);
-    s.SetTxQueueSize(1024);
-    s.SetTimeout(100);
-    s.SetActive(false);
-    QCOMPARE(s.Port(), sPorts(5));
-    QCOMPARE(s.Baudrate(), 19200);
-    QCOMPARE(s.RxQueueSize(), 512);
-    QCOMPARE(s.Timeout(), 100u);
-    QVERIFY(!s.Active());
-    QCOMPARE(probe.Opens(), 0u);
-    QVERIFY(!probe.ThreadStarted());
-    QCOMPARE(s.ErrorCode(), 0);
-    QCOMPARE(modal.texts, QStringList());
+    DialogRecorder dialogs;
+    SerialPort s;  // no device is mapped; it is never opened
+    SerialPortProbe probe(s);
+    s.setPort(Port::Com5);
+    s.setBaudRate(19200);
+    s.setRxQueueSize(512);
+    s.setTxQueueSize(1024);
+    s.setTimeout(100);
+    s.setActive(false);
+    QCOMPARE(s.port(), Port::Com5);
+    QCOMPARE(s.baudRate(), 19200);
+    QCOMPARE(s.rxQueueSize(), 512);
+    QCOMPARE(s.timeout(), 100u);
+    QVERIFY(!s.isActive());
+    QCOMPARE(probe.opens(), 0u);
+    QVERIFY(!probe.threadStarted());
+    QCOMPARE(s.errorCode(), 0);
+    QCOMPARE(dialogs.texts, QStringList());
 }
 
-void TestSerial::invalidBaudrate()
+void TestSerial::invalidBaudRate()
 {
     Line line;
-    TSerial &s = line.serial;
-    s.SetNotifyErrors(neNone);  // the dialog comes all the same
-    s.SetActive(true);
-    QVERIFY(s.Active());
-    const std::uint32_t opens = line.probe.Opens();
+    SerialPort &s = line.serial;
+    s.setNotifyMode(NotifyMode::None);  // the dialog comes all the same
+    s.setActive(true);
+    QVERIFY(s.isActive());
+    const std::uint32_t opens = line.probe.opens();
 
-    ModalAnswerer modal;
-    s.SetBaudrate(1000);
-    QCOMPARE(modal.texts, QStringList{"Baudrate is not valid"});
-    QCOMPARE(s.Baudrate(), 9600);
-    QVERIFY(s.Active());
-    QCOMPARE(line.probe.Opens(), opens);
-    QCOMPARE(s.ErrorCode(), 0);
+    DialogRecorder dialogs;
+    s.setBaudRate(1000);
+    QCOMPARE(dialogs.texts, QStringList{"Baudrate is not valid"});
+    QCOMPARE(s.baudRate(), 9600);
+    QVERIFY(s.isActive());
+    QCOMPARE(line.probe.opens(), opens);
+    QCOMPARE(s.errorCode(), 0);
 
     // Also on a closed port, and also for 0 and negative values.
-    s.SetActive(false);
-    modal.clear();
-    s.SetBaudrate(0);
-    s.SetBaudrate(-9600);
-    QCOMPARE(modal.texts, (QStringList{"Baudrate is not valid", "Baudrate is not valid"}));
-    QCOMPARE(s.Baudrate(), 9600);
+    s.setActive(false);
+    dialogs.clear();
+    s.setBaudRate(0);
+    s.setBaudRate(-9600);
+    QCOMPARE(dialogs.texts, (QStringList{"Baudrate is not valid", "Baudrate is not valid"}));
+    QCOMPARE(s.baudRate(), 9600);
+}
+
+void TestSerial::dialogHandler()
+{
+    SerialPort s;  // closed: setModemLine reports "not active"
+    QVERIFY(!SerialPort::dialogHandler());
+    QTest::ignoreMessage(QtWarningMsg, "Baudrate is not valid");
+    s.setBaudRate(1000);
+
+    // An installed handler gets the text instead of the warning; a recorder
+    // puts back the handler it found.
+    {
+        DialogRecorder outer;
+        {
+            DialogRecorder inner;
+            s.setBaudRate(0);
+            QCOMPARE(inner.texts, QStringList{"Baudrate is not valid"});
+        }
+        s.setModemLine(ModemLine::Dtr, true);
+        QCOMPARE(outer.texts, QStringList{"The port is not active"});
+    }
+    QVERIFY(!SerialPort::dialogHandler());
+}
+
+void TestSerial::dialogHandlerRunsEvents()
+{
+    // The application's box runs an event loop until it is closed; the event
+    // thread's deliveries are served inside it.
+    Line line;
+    SerialPort &s = line.serial;
+    QEventLoop box;
+    QByteArray received;
+    s.onRxData = [&](SerialPort *sender) {
+        std::uint8_t b = 0;
+        while (sender->readChar(b) == 1)
+            received.append(char(b));
+        if (received == "hi")
+            box.quit();
+    };
+    s.setActive(true);
+    QVERIFY(s.isActive());
+
+    DialogRecorder dialogs;
+    bool sent = false;
+    dialogs.onDialog = [&](const QString &) {
+        sent = line.pty.send("hi");
+        QTimer::singleShot(5000, &box, &QEventLoop::quit);  // in case nothing arrives
+        box.exec();
+    };
+    s.setBaudRate(1000);
+    QVERIFY(sent);
+    QCOMPARE(received, QByteArray("hi"));
+    QCOMPARE(dialogs.texts, QStringList{"Baudrate is not valid"});
 }
 
 void TestSerial::errorModes_data()
 {
-    QTest::addColumn<int>("mode");
+    QTest::addColumn<NotifyMode>("mode");
     QTest::addColumn<bool>("handler");
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("dialog");  // text the dialog contains; empty: no dialog
@@ -387,171 +451,207 @@ void TestSerial::errorModes_data()
     for (bool handler : {false, true}) {
         const char *h = handler ? ", handler" : "";
         // A failed open: the system's code, always stored.
-        QTest::addRow("open, dialog%s", h) << int(neDialog) << handler << "open" << openText
-                                           << QList<int>{} << ENOENT;
-        QTest::addRow("open, event%s", h) << int(neEvent) << handler << "open" << QString()
-                                          << (handler ? QList<int>{ENOENT} : QList<int>{})
-                                          << ENOENT;
-        QTest::addRow("open, none%s", h) << int(neNone) << handler << "open" << QString()
-                                         << QList<int>{} << ENOENT;
-        // An internal code: stored only when an OnError handler gets it.
+        QTest::addRow("open, dialog%s", h)
+            << NotifyMode::Dialog << handler << "open" << openText << QList<int>{} << ENOENT;
+        QTest::addRow("open, event%s", h)
+            << NotifyMode::Event << handler << "open" << QString()
+            << (handler ? QList<int>{ENOENT} : QList<int>{}) << ENOENT;
+        QTest::addRow("open, none%s", h)
+            << NotifyMode::None << handler << "open" << QString() << QList<int>{} << ENOENT;
+        // An internal code: stored only when an onError handler gets it.
         QTest::addRow("internal, dialog%s", h)
-            << int(neDialog) << handler << "internal" << "The port is not active" << QList<int>{}
-            << 0;
+            << NotifyMode::Dialog << handler << "internal" << "The port is not active"
+            << QList<int>{} << 0;
         QTest::addRow("internal, event%s", h)
-            << int(neEvent) << handler << "internal" << QString()
+            << NotifyMode::Event << handler << "internal" << QString()
             << (handler ? QList<int>{-1} : QList<int>{}) << (handler ? -1 : 0);
-        QTest::addRow("internal, none%s", h) << int(neNone) << handler << "internal" << QString()
-                                             << QList<int>{} << 0;
+        QTest::addRow("internal, none%s", h)
+            << NotifyMode::None << handler << "internal" << QString() << QList<int>{} << 0;
         // A write that timed out: 997 is stored and never reported.
-        QTest::addRow("pending, dialog%s", h) << int(neDialog) << handler << "pending" << QString()
-                                              << QList<int>{} << comm::kErrorIoPending;
-        QTest::addRow("pending, event%s", h) << int(neEvent) << handler << "pending" << QString()
-                                             << QList<int>{} << comm::kErrorIoPending;
+        QTest::addRow("pending, dialog%s", h)
+            << NotifyMode::Dialog << handler << "pending" << QString() << QList<int>{}
+            << comm::kErrorIoPending;
+        QTest::addRow("pending, event%s", h)
+            << NotifyMode::Event << handler << "pending" << QString() << QList<int>{}
+            << comm::kErrorIoPending;
     }
 }
 
 void TestSerial::errorModes()
 {
-    QFETCH(int, mode);
+    QFETCH(NotifyMode, mode);
     QFETCH(bool, handler);
     QFETCH(QString, source);
     QFETCH(QString, dialog);
 
     Pty pty;
-    qputenv("TOLVANE_COM2", pty.path().toLocal8Bit());
-    qputenv("TOLVANE_COM7", "/nonexistent/tolvane-tty");
-    TSerial s;
-    s.SetDataBits(d8bit);  // what a pty can do
-    s.SetNotifyErrors(eNotifyErr(mode));
+    mapPort(2, pty.path());
+    mapPort(7, "/nonexistent/tolvane-tty");
+    SerialPort s;
+    s.setDataBits(DataBits::Eight);  // what a pty can do
+    s.setNotifyMode(mode);
     QList<int> events;
     if (handler)
-        s.OnError = [&](TSerial *sender) { events << sender->ErrorCode(); };
-    ModalAnswerer modal;
+        s.onError = [&](SerialPort *sender) { events << sender->errorCode(); };
+    DialogRecorder dialogs;
 
     if (source == "open") {
-        s.SetPort(7);
-        s.SetActive(true);
-        QVERIFY(!s.Active());
+        s.setPort(Port::Com7);
+        s.setActive(true);
+        QVERIFY(!s.isActive());
     } else if (source == "internal") {
-        s.SetModemLine(mlDTR, true);
+        s.setModemLine(ModemLine::Dtr, true);
     } else {
         // The far end reads nothing, so the pty fills and the write times out.
-        s.SetPort(2);
-        s.SetTimeout(100);
-        s.SetWaitOnTxFull(false);
-        s.SetActive(true);
-        QVERIFY(s.Active());
-        s.WriteString(QByteArray(512 * 1024, 'x'));
+        s.setPort(Port::Com2);
+        s.setTimeout(100);
+        s.setWaitOnTxFull(false);
+        s.setActive(true);
+        QVERIFY(s.isActive());
+        s.writeString(QByteArray(512 * 1024, 'x'));
     }
 
     if (dialog.isEmpty()) {
-        QCOMPARE(modal.texts, QStringList());
+        QCOMPARE(dialogs.texts, QStringList());
     } else {
-        QCOMPARE(modal.texts.size(), 1);
-        QVERIFY2(modal.texts[0].startsWith(dialog), qPrintable(modal.texts[0]));
+        QCOMPARE(dialogs.texts.size(), 1);
+        QVERIFY2(dialogs.texts[0].startsWith(dialog), qPrintable(dialogs.texts[0]));
     }
     QTEST(events, "events");
-    QTEST(int(s.ErrorCode()), "errorCode");
+    QTEST(int(s.errorCode()), "errorCode");
 }
 
 void TestSerial::exclusiveOpen()
 {
     Line first;
-    first.serial.SetActive(true);
-    QVERIFY(first.serial.Active());
+    first.serial.setActive(true);
+    QVERIFY(first.serial.isActive());
 
     // We may run as root, which TIOCEXCL does not stop; the lock does.
-    TSerial second;
-    second.SetPort(2);
-    second.SetDataBits(d8bit);
-    ModalAnswerer modal;
-    second.SetActive(true);
-    QVERIFY(!second.Active());
-    QCOMPARE(second.ErrorCode(), EBUSY);
-    QCOMPARE(modal.texts.size(), 1);
-    QVERIFY2(modal.texts[0].contains(first.pty.path()), qPrintable(modal.texts[0]));
-    QVERIFY2(modal.texts[0].contains("in use"), qPrintable(modal.texts[0]));
+    SerialPort second;
+    second.setPort(Port::Com2);
+    second.setDataBits(DataBits::Eight);
+    DialogRecorder dialogs;
+    second.setActive(true);
+    QVERIFY(!second.isActive());
+    QCOMPARE(second.errorCode(), EBUSY);
+    QCOMPARE(dialogs.texts.size(), 1);
+    QVERIFY2(dialogs.texts[0].contains(first.pty.path()), qPrintable(dialogs.texts[0]));
+    QVERIFY2(dialogs.texts[0].contains("in use"), qPrintable(dialogs.texts[0]));
 
     // The holder is untouched.
-    first.serial.WriteString("still mine");
+    first.serial.writeString("still mine");
     QCOMPARE(first.pty.receive(10), QByteArray("still mine"));
 
     // Once the holder lets go, the other one gets the port.
-    first.serial.SetActive(false);
-    second.SetActive(true);
-    QVERIFY(second.Active());
-    QCOMPARE(modal.texts.size(), 1);
+    first.serial.setActive(false);
+    second.setActive(true);
+    QVERIFY(second.isActive());
+    QCOMPARE(dialogs.texts.size(), 1);
 }
 
-void TestSerial::badDeviceSetting_data()
+void TestSerial::openFailureHint_data()
 {
-    QTest::addColumn<QString>("value");    // as written in [devices]; %1: the pty
-    QTest::addColumn<QString>("problem");  // what the report says is wrong
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("expected");
 
-    QTest::newRow("list") << "%1, %1" << "holds a list, not one device path";
-    QTest::newRow("byte array") << "@ByteArray(%1)" << "is not text";
+    const QString head = "Cannot open COM7 (/nonexistent/tolvane-tty): No such file or directory.\n"
+                         "There is no such device.";
+    QTest::newRow("with a hint") << "Point COM7 elsewhere." << head + " Point COM7 elsewhere.";
+    QTest::newRow("without a hint") << QString() << head;
 }
 
-void TestSerial::badDeviceSetting()
+void TestSerial::openFailureHint()
 {
-    QFETCH(QString, value);
-    QFETCH(QString, problem);
+    QFETCH(QString, hint);
 
-    // COM4 has no environment variable and a setting that names a working
-    // device, but not as one device path: neither that device nor
-    // /dev/ttyS3 is opened.
+    // The map's hint reaches the report of a device that is not there.
+    mapPort(7, "/nonexistent/tolvane-tty", hint);
+    SerialPort s;
+    s.setPort(Port::Com7);
+    DialogRecorder dialogs;
+    s.setActive(true);
+
+    QVERIFY(!s.isActive());
+    QCOMPARE(s.errorCode(), ENOENT);
+    QTEST(dialogs.texts.value(0), "expected");
+    QCOMPARE(dialogs.texts.size(), 1);
+}
+
+void TestSerial::deviceProblem_data()
+{
+    QTest::addColumn<NotifyMode>("mode");
+    QTest::addColumn<bool>("withPath");  // the entry also holds a working device
+
+    QTest::newRow("problem only") << NotifyMode::Dialog << false;
+    QTest::newRow("problem beside a path") << NotifyMode::Dialog << true;
+    QTest::newRow("problem beside a path, event") << NotifyMode::Event << true;
+}
+
+void TestSerial::deviceProblem()
+{
+    QFETCH(NotifyMode, mode);
+    QFETCH(bool, withPath);
+
+    // COM4's entry names no single device: the problem is reported as the
+    // map gives it, and neither a path in the entry nor /dev/ttyS3 is opened.
     Pty pty;
     QVERIFY(pty.ok());
-    qunsetenv("TOLVANE_COM4");
-    QTemporaryDir config;
-    QVERIFY(config.isValid());
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
-    const auto restore = qScopeGuard([this] {
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
-    });
-    const QString file = config.path() + "/Marvek-soft/icom-civ.conf";
-    QVERIFY(QDir().mkpath(config.path() + "/Marvek-soft"));
-    {
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(("[devices]\nCOM4=" + value.arg(pty.path()) + "\n").toUtf8());
+    if (withPath)
+        mapPort(4, pty.path());
+    const QString problem = "Cannot open COM4: the entry holds a list, not one device path.\n"
+                            "Put the path in double quotes if it contains a comma.";
+    mapProblem(4, problem);
+
+    SerialPort s;
+    SerialPortProbe probe(s);
+    s.setPort(Port::Com4);
+    s.setDataBits(DataBits::Eight);  // what a pty can do
+    s.setNotifyMode(mode);
+    QList<int> events;
+    s.onError = [&](SerialPort *sender) { events << sender->errorCode(); };
+    DialogRecorder dialogs;
+    s.setActive(true);
+
+    QVERIFY(!s.isActive());
+    QCOMPARE(probe.opens(), 0u);
+    QCOMPARE(s.errorCode(), EINVAL);
+    if (mode == NotifyMode::Dialog) {
+        QCOMPARE(dialogs.texts, QStringList{problem});
+        QCOMPARE(events, QList<int>());
+    } else {
+        QCOMPARE(dialogs.texts, QStringList());
+        QCOMPARE(events, QList<int>{EINVAL});
     }
 
-    TSerial s;
-    TSerialProbe probe(s);
-    s.SetPort(4);
-    s.SetDataBits(d8bit);  // what a pty can do
-    ModalAnswerer modal;
-    s.SetActive(true);
-
-    QVERIFY(!s.Active());
-    QCOMPARE(probe.Opens(), 0u);
-    QCOMPARE(s.ErrorCode(), EINVAL);
-    QCOMPARE(modal.texts.size(), 1);
-    const QString expected =
-        QString("Cannot open COM4: the setting devices/COM4 in %1 %2.").arg(file, problem);
-    QVERIFY2(modal.texts[0].startsWith(expected), qPrintable(modal.texts[0]));
+    // Once the entry names the device, the same component opens it.
+    mapPort(4, pty.path());
+    s.setActive(true);
+    QVERIFY(s.isActive());
+    QCOMPARE(probe.opens(), 1u);
+    s.writeString("ok");
+    QCOMPARE(pty.receive(2), QByteArray("ok"));
+    QCOMPARE(dialogs.texts.size() + events.size(), 1);
 }
 
 void TestSerial::loopback()
 {
     Line line;
-    TSerial &s = line.serial;
+    SerialPort &s = line.serial;
     Recorder rec;
     rec.attach(s);
     QByteArray received;
-    s.OnRxData = [&](TSerial *sender) {
+    s.onRxData = [&](SerialPort *sender) {
         ++rec.rxData;
         std::uint8_t b = 0;
-        while (sender->ReadChar(b) == 1)
+        while (sender->readChar(b) == 1)
             received.append(char(b));
     };
-    s.SetActive(true);
-    QVERIFY(s.Active());
+    s.setActive(true);
+    QVERIFY(s.isActive());
 
     const QByteArray frame("\xFE\xFE\x00\xE0\x19\x00\xFD", 7);  // zero bytes go like any other
-    s.WriteString(frame);
+    s.writeString(frame);
     QCOMPARE(line.pty.receive(frame.size()), frame);
     QTRY_COMPARE(rec.txEmpty, 1);
 
@@ -560,52 +660,52 @@ void TestSerial::loopback()
     QTRY_COMPARE(received, reply);
     QVERIFY(rec.rxData >= 1);
     QCOMPARE(rec.errors, QList<int>());
-    QCOMPARE(s.ErrorCode(), 0);
+    QCOMPARE(s.errorCode(), 0);
 }
 
 void TestSerial::readChar()
 {
     Line line;
-    TSerial &s = line.serial;
-    s.SetNotifyErrors(neEvent);
+    SerialPort &s = line.serial;
+    s.setNotifyMode(NotifyMode::Event);
     Recorder rec;
     rec.attach(s);
 
     // Closed: 0, one report of -1, the byte untouched.
     std::uint8_t b = 0xAA;
-    QCOMPARE(s.ReadChar(b), 0);
+    QCOMPARE(s.readChar(b), 0);
     QCOMPARE(b, std::uint8_t(0xAA));
     QCOMPARE(rec.errors, QList<int>{-1});
 
     // Open with nothing received: 0 at once, no report, ErrorCode as it was.
-    s.SetActive(true);
-    QVERIFY(s.Active());
-    QCOMPARE(s.ReadChar(b), 0);
+    s.setActive(true);
+    QVERIFY(s.isActive());
+    QCOMPARE(s.readChar(b), 0);
     QCOMPARE(b, std::uint8_t(0xAA));
     QCOMPARE(rec.errors, QList<int>{-1});
-    QCOMPARE(s.ErrorCode(), -1);
+    QCOMPARE(s.errorCode(), -1);
 }
 
 void TestSerial::handlerReadsTwoOfFive()
 {
     Line line;
-    TSerial &s = line.serial;
+    SerialPort &s = line.serial;
     QByteArray got;
     int calls = 0;
-    s.OnRxData = [&](TSerial *sender) {
+    s.onRxData = [&](SerialPort *sender) {
         ++calls;
         std::uint8_t b = 0;
         const int want = calls == 1 ? 2 : 100;
-        for (int i = 0; i < want && sender->ReadChar(b) == 1; ++i)
+        for (int i = 0; i < want && sender->readChar(b) == 1; ++i)
             got.append(char(b));
     };
-    s.SetActive(true);
-    QVERIFY(s.Active());
+    s.setActive(true);
+    QVERIFY(s.isActive());
 
     QVERIFY(line.pty.send("abcde"));
     QTRY_COMPARE(calls, 1);
     QCOMPARE(got, QByteArray("ab"));
-    QCOMPARE(s.RxWaiting(), 3);
+    QCOMPARE(s.rxWaiting(), 3);
     // The three left over are not announced again by themselves.
     QTest::qWait(100);
     QCOMPARE(calls, 1);
@@ -613,7 +713,7 @@ void TestSerial::handlerReadsTwoOfFive()
     QVERIFY(line.pty.send("f"));
     QTRY_COMPARE(calls, 2);
     QCOMPARE(got, QByteArray("abcdef"));
-    QCOMPARE(s.RxWaiting(), 0);
+    QCOMPARE(s.rxWaiting(), 0);
 }
 
 void TestSerial::writeString_data()
@@ -637,18 +737,18 @@ void TestSerial::writeString()
     QFETCH(QByteArray, data);
 
     Line line;
-    TSerial &s = line.serial;
-    s.SetNotifyErrors(neEvent);
+    SerialPort &s = line.serial;
+    s.setNotifyMode(NotifyMode::Event);
     Recorder rec;
     rec.attach(s);
-    s.SetActive(open);
+    s.setActive(open);
 
-    s.WriteString(data);
+    s.writeString(data);
     QTEST(rec.errors, "errors");
 
     // Whatever was sent arrives before a marker sent afterwards.
-    s.SetActive(true);
-    s.WriteString("Z");
+    s.setActive(true);
+    s.writeString("Z");
     QTEST(line.pty.receiveUntil('Z'), "arrives");
 }
 
@@ -670,33 +770,33 @@ void TestSerial::waitForRoom()
     QFETCH(QString, meanwhile);
 
     Line line;
-    TSerial &s = line.serial;
-    s.SetNotifyErrors(neEvent);
-    s.SetTimeout(300);
+    SerialPort &s = line.serial;
+    s.setNotifyMode(NotifyMode::Event);
+    s.setTimeout(300);
     Recorder rec;
     rec.attach(s);
-    s.SetActive(true);
-    QVERIFY(s.Active());
+    s.setActive(true);
+    QVERIFY(s.isActive());
 
     // 1000 of 1024 bytes still to send: 100 more do not fit.
-    line.probe.InjectTxBacklog(1000);
-    QCOMPARE(s.TxWaiting(), 1000);
+    line.probe.injectTxBacklog(1000);
+    QCOMPARE(s.txWaiting(), 1000);
     bool ranInside = false;
     QTimer::singleShot(30, [&] {
         ranInside = true;
         if (meanwhile == "drain")
-            line.probe.InjectTxBacklog(0);
+            line.probe.injectTxBacklog(0);
         else if (meanwhile == "close")
-            s.SetActive(false);
+            s.setActive(false);
     });
-    s.WriteString(QByteArray(100, 'w'));
-    QVERIFY(ranInside);  // window messages ran during the wait
+    s.writeString(QByteArray(100, 'w'));
+    QVERIFY(ranInside);  // events ran during the wait
     QTEST(rec.errors, "errors");
-    QTEST(int(s.ErrorCode()), "errorCode");
+    QTEST(int(s.errorCode()), "errorCode");
 
-    line.probe.InjectTxBacklog(0);
-    s.SetActive(true);
-    s.WriteString("Z");
+    line.probe.injectTxBacklog(0);
+    s.setActive(true);
+    s.writeString("Z");
     QTEST(line.pty.receiveUntil('Z'), "arrives");
 }
 
@@ -733,25 +833,25 @@ void TestSerial::messageReceiver()
     QFETCH(int, append);
 
     Line line;
-    TSerial &s = line.serial;
-    s.SetRxEventMode(rxMessage);
-    s.SetMessageStartChar(start);
-    s.SetMessageEndChar(end);
-    s.SetMessageAppendCount(quint16(append));
+    SerialPort &s = line.serial;
+    s.setRxEventMode(RxEventMode::Message);
+    s.setMessageStartChar(start);
+    s.setMessageEndChar(end);
+    s.setMessageAppendCount(quint16(append));
     QList<QByteArray> messages;
-    s.OnMessage = [&](TSerial *, const QByteArray &m) { messages << m; };
+    s.onMessage = [&](SerialPort *, const QByteArray &m) { messages << m; };
     int rxData = 0;
-    s.OnRxData = [&](TSerial *) { ++rxData; };
-    s.SetActive(true);
-    QVERIFY(s.Active());
+    s.onRxData = [&](SerialPort *) { ++rxData; };
+    s.setActive(true);
+    QVERIFY(s.isActive());
 
     std::uint32_t events = 0;
     for (const QByteArray &chunk : chunks) {
         QVERIFY(line.pty.send(chunk));
-        QTRY_VERIFY(line.probe.RxDeliveries() > events);
-        events = line.probe.RxDeliveries();
+        QTRY_VERIFY(line.probe.rxDeliveries() > events);
+        events = line.probe.rxDeliveries();
     }
-    QTRY_COMPARE(s.RxWaiting(), 0);
+    QTRY_COMPARE(s.rxWaiting(), 0);
     QTEST(messages, "messages");
     QCOMPARE(rxData, 0);
 }
@@ -759,26 +859,26 @@ void TestSerial::messageReceiver()
 void TestSerial::messageReceiverWithoutHandler()
 {
     Line line;
-    TSerial &s = line.serial;
-    s.SetRxEventMode(rxMessage);
+    SerialPort &s = line.serial;
+    s.setRxEventMode(RxEventMode::Message);
     int rxData = 0;
-    s.OnRxData = [&](TSerial *) { ++rxData; };
-    s.SetActive(true);
-    QVERIFY(s.Active());
+    s.onRxData = [&](SerialPort *) { ++rxData; };
+    s.setActive(true);
+    QVERIFY(s.isActive());
 
     QVERIFY(line.pty.send("\x02\x41\x03"));
-    QTRY_COMPARE(s.RxWaiting(), 3);
+    QTRY_COMPARE(s.rxWaiting(), 3);
     QVERIFY(line.pty.send("xy"));
-    QTRY_COMPARE(s.RxWaiting(), 5);
-    QTRY_VERIFY(line.probe.RxDeliveries() >= 1);
+    QTRY_COMPARE(s.rxWaiting(), 5);
+    QTRY_VERIFY(line.probe.rxDeliveries() >= 1);
 
     // Unread bytes do not wake the thread again and again.
-    const std::uint64_t passes = line.probe.ThreadPasses();
+    const std::uint64_t passes = line.probe.threadPasses();
     QTest::qWait(200);
-    QVERIFY2(line.probe.ThreadPasses() - passes <= 2,
-             qPrintable(QString::number(line.probe.ThreadPasses() - passes)));
+    QVERIFY2(line.probe.threadPasses() - passes <= 2,
+             qPrintable(QString::number(line.probe.threadPasses() - passes)));
     QCOMPARE(rxData, 0);
-    QCOMPARE(s.RxWaiting(), 5);
+    QCOMPARE(s.rxWaiting(), 5);
 }
 
 void TestSerial::handlerThrows()
@@ -786,62 +886,62 @@ void TestSerial::handlerThrows()
     auto *app = static_cast<CatchingApplication *>(QCoreApplication::instance());
     app->caught.clear();
     Line line;
-    TSerial &s = line.serial;
+    SerialPort &s = line.serial;
     QByteArray got;
-    s.OnRxData = [&](TSerial *sender) {
+    s.onRxData = [&](SerialPort *sender) {
         std::uint8_t b = 0;
-        while (sender->ReadChar(b) == 1)
+        while (sender->readChar(b) == 1)
             got.append(char(b));
         if (got == "a")
             throw std::runtime_error("bad frame");
     };
-    s.SetActive(true);
-    QVERIFY(s.Active());
+    s.setActive(true);
+    QVERIFY(s.isActive());
 
     QVERIFY(line.pty.send("a"));
     QTRY_COMPARE(app->caught, QStringList{"bad frame"});
     // The event thread went on: the next byte is delivered.
     QVERIFY(line.pty.send("b"));
     QTRY_COMPARE(got, QByteArray("ab"));
-    s.SetActive(false);
-    QVERIFY(!line.probe.ThreadActive());
+    s.setActive(false);
+    QVERIFY(!line.probe.threadActive());
 }
 
 void TestSerial::closeWhileThreadWaits()
 {
     Line line;
-    TSerial &s = line.serial;
+    SerialPort &s = line.serial;
     Recorder rec;
     rec.attach(s);
-    ModalAnswerer modal;
-    s.SetActive(true);
-    QVERIFY(s.Active());
-    QTRY_VERIFY(line.probe.ThreadActive());
+    DialogRecorder dialogs;
+    s.setActive(true);
+    QVERIFY(s.isActive());
+    QTRY_VERIFY(line.probe.threadActive());
 
-    s.SetActive(false);
+    s.setActive(false);
     // The close waited for the thread to go idle (it allows 750 ms).
-    QVERIFY(!line.probe.ThreadActive());
-    QVERIFY(!s.Active());
+    QVERIFY(!line.probe.threadActive());
+    QVERIFY(!s.isActive());
     QTest::qWait(50);  // a stray delivery would run here
     QCOMPARE(rec.rxData, 0);
     QCOMPARE(rec.txEmpty, 0);
     QCOMPARE(rec.errors, QList<int>());
-    QCOMPARE(s.ErrorCode(), 0);
-    QCOMPARE(modal.texts, QStringList());
+    QCOMPARE(s.errorCode(), 0);
+    QCOMPARE(dialogs.texts, QStringList());
 
     // Closed, the thread sleeps: no passes.
-    const std::uint64_t passes = line.probe.ThreadPasses();
+    const std::uint64_t passes = line.probe.threadPasses();
     QTest::qWait(200);
-    QCOMPARE(line.probe.ThreadPasses(), passes);
+    QCOMPARE(line.probe.threadPasses(), passes);
 }
 
 void TestSerial::destroy()
 {
-    ModalAnswerer modal;
+    DialogRecorder dialogs;
     {
         // Never opened: the thread is started only to end.
-        TSerial never;
-        never.SetPort(9);
+        SerialPort never;
+        never.setPort(Port::Com9);
     }
     {
         // Open, with the thread blocked in a delivery that the main thread
@@ -849,66 +949,66 @@ void TestSerial::destroy()
         // the port being closed) instead of waiting forever.
         auto line = std::make_unique<Line>();
         int rxData = 0;
-        line->serial.OnRxData = [&](TSerial *) { ++rxData; };
-        line->serial.SetActive(true);
-        QVERIFY(line->serial.Active());
+        line->serial.onRxData = [&](SerialPort *) { ++rxData; };
+        line->serial.setActive(true);
+        QVERIFY(line->serial.isActive());
         QVERIFY(line->pty.send("x"));
-        QVERIFY(line->probe.WaitForPendingDelivery(5000));
+        QVERIFY(line->probe.waitForPendingDelivery(5000));
         line.reset();
         QCOMPARE(rxData, 0);
     }
     QCoreApplication::processEvents();  // the posted delivery died with its target
-    QCOMPARE(modal.texts, QStringList());
+    QCOMPARE(dialogs.texts, QStringList());
 }
 
 void TestSerial::farEndCloses_data()
 {
-    QTest::addColumn<int>("mode");
-    QTest::newRow("dialog") << int(neDialog);
-    QTest::newRow("event") << int(neEvent);
+    QTest::addColumn<NotifyMode>("mode");
+    QTest::newRow("dialog") << NotifyMode::Dialog;
+    QTest::newRow("event") << NotifyMode::Event;
 }
 
 void TestSerial::farEndCloses()
 {
-    QFETCH(int, mode);
+    QFETCH(NotifyMode, mode);
 
     Line line;
-    TSerial &s = line.serial;
-    s.SetNotifyErrors(eNotifyErr(mode));
+    SerialPort &s = line.serial;
+    s.setNotifyMode(mode);
     Recorder rec;
     rec.attach(s);
-    ModalAnswerer modal;
-    s.SetActive(true);
-    QVERIFY(s.Active());
-    QTRY_VERIFY(line.probe.ThreadActive());
+    DialogRecorder dialogs;
+    s.setActive(true);
+    QVERIFY(s.isActive());
+    QTRY_VERIFY(line.probe.threadActive());
 
     line.pty.closeFarEnd();
-    QTRY_VERIFY(!s.Active());
-    QCOMPARE(s.ErrorCode(), EIO);
-    if (mode == neDialog) {
-        QTRY_COMPARE(modal.texts.size(), 1);
-        QVERIFY2(modal.texts[0].contains(line.pty.path()), qPrintable(modal.texts[0]));
-        QVERIFY2(modal.texts[0].contains("closed"), qPrintable(modal.texts[0]));
+    QTRY_VERIFY(!s.isActive());
+    QCOMPARE(s.errorCode(), EIO);
+    if (mode == NotifyMode::Dialog) {
+        QTRY_COMPARE(dialogs.texts.size(), 1);
+        QVERIFY2(dialogs.texts[0].contains(line.pty.path()), qPrintable(dialogs.texts[0]));
+        QVERIFY2(dialogs.texts[0].contains("closed"), qPrintable(dialogs.texts[0]));
     } else {
         QCOMPARE(rec.errors, QList<int>{EIO});
-        QCOMPARE(modal.texts, QStringList());
+        QCOMPARE(dialogs.texts, QStringList());
     }
 
     // Reported once; the thread sleeps instead of failing again and again.
-    const std::uint64_t passes = line.probe.ThreadPasses();
+    const std::uint64_t passes = line.probe.threadPasses();
     QTest::qWait(200);
-    QVERIFY(line.probe.ThreadPasses() - passes <= 1);
-    QCOMPARE(modal.texts.size() + rec.errors.size(), 1);
-    QVERIFY(!line.probe.ThreadActive());
+    QVERIFY(line.probe.threadPasses() - passes <= 1);
+    QCOMPARE(dialogs.texts.size() + rec.errors.size(), 1);
+    QVERIFY(!line.probe.threadActive());
 
     // Ready for the next open, here on a new device.
     Pty again;
-    qputenv("TOLVANE_COM2", again.path().toLocal8Bit());
-    s.SetActive(true);
-    QVERIFY(s.Active());
+    mapPort(2, again.path());
+    s.setActive(true);
+    QVERIFY(s.isActive());
     QVERIFY(again.send("back"));
     QTRY_VERIFY(rec.rxData >= 1);
-    QCOMPARE(modal.texts.size() + rec.errors.size(), 1);
+    QCOMPARE(dialogs.texts.size() + rec.errors.size(), 1);
 }
 
 int main(int argc, char **argv)

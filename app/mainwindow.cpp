@@ -1,0 +1,353 @@
+// The window's construction: controls, menus, the port, the session and
+// the ties between them.
+#include "mainwindow.h"
+
+#include "addressedit.h"
+#include "application.h"
+#include "comdevices.h"
+#include "messages.h"
+#include "messagehistory.h"
+#include "radiogroup.h"
+#include "rigsession.h"
+#include "roundled.h"
+#include "seriallink.h"
+#include "serialport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+
+namespace {
+constexpr int ClientWidth = 532;
+constexpr int ClientHeight = 208;
+constexpr int StatusBarHeight = 19;
+
+QFont windowFont()
+{
+    // The classic dialog font, 11 pixels high (8 points at 96 dpi), where it
+    // is installed; otherwise the closest sans-serif face of that size. Faces
+    // with Arial's metrics come closest to its width, so the captions fit.
+    QFont f;
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                   QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
+                   QStringLiteral("Helvetica")});
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(11);
+    return f;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &caption, QRect geometry)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, int left, int top)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setGeometry(left, top, 75, 25);
+    return button;
+}
+
+const char *const StoreCaptions[] = {"&Store M1", "S&tore M2", "St&ore M3", "Sto&re M4"};
+}  // namespace
+
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setWindowTitle(QStringLiteral("Tolvane"));
+    setFont(windowFont());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    buildControls();
+    buildMenus();
+    m_history = std::make_unique<MessageHistory>(
+        QList<QComboBox *>{m_memoryFields[0], m_memoryFields[1], m_memoryFields[2], m_memoryFields[3]});
+
+    // The port's failures reach the user as the window's boxes, and COMn
+    // opens the device the user's map names.
+    SerialPort::setDialogHandler([](const QString &text) {
+        messages::show(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Error"), text);
+    });
+    SerialPort::setDeviceMap(resolveComDevice);
+    m_port = new SerialPort(this);
+    m_port->setPort(SerialPort::Port::Com2);
+    m_port->setDataBits(SerialPort::DataBits::Eight);
+    m_port->setCheckParity(false);
+    m_port->setWaitOnTxFull(true);
+    m_link = new SerialLink(m_port, this);
+    m_session = new RigSession(m_link, this);
+    connectSession();
+
+    // Menu shortcuts win over the focused field: see eventFilter.
+    qApp->installEventFilter(this);
+
+    setEditing(false);
+    setFixedSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    if (QScreen *s = screen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    m_destroyed = true;
+    m_session->cancelStore();
+    m_port->setActive(false);
+    m_portOpen = false;
+    // A window whose first activation never completed (the stored settings
+    // could not be loaded) holds only its blank initial values: saving them
+    // would overwrite the user's settings with nothing.
+    if (m_activated)
+        guarded([this] { saveSettings(); });
+}
+
+void MainWindow::buildControls()
+{
+    auto *client = new QWidget(this);
+    client->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
+    setCentralWidget(client);
+
+    // Labels get room for their longest text in the fallback font, which is
+    // wider than the classic one.
+    m_portLabel = makeLabel(client, QStringLiteral("portLabel"), QStringLiteral("COM1: 19200"), {6, 0, 88, 13});
+    m_modelLabel = makeLabel(client, QStringLiteral("modelLabel"), QStringLiteral("IC-756Pro"), {96, 0, 78, 13});
+    m_addressEdit = new AddressEdit(client);
+    m_addressEdit->setObjectName(QStringLiteral("addressEdit"));
+    m_addressEdit->setGeometry(176, 0, 25, 21);
+    connect(m_addressEdit, &AddressEdit::addressChanged, this, &MainWindow::addressEdited);
+    QLabel *addressLabel = makeLabel(client, QStringLiteral("addressLabel"), QStringLiteral("CI-V A&dress"), {200, 0, 62, 13});
+    addressLabel->setBuddy(m_addressEdit);
+    m_linkLamp = new RoundLed(client);
+    m_linkLamp->setObjectName(QStringLiteral("linkLamp"));
+    m_linkLamp->setGeometry(264, 0, 10, 10);
+    m_linkLamp->setLit(true);
+    makeLabel(client, QStringLiteral("lengthHeading"), QStringLiteral("Len"), {392, 8, 18, 13});
+
+    const int counterTops[] = {28, 53, 77, 101};
+    for (int i = 0; i < 4; ++i) {
+        const int number = i + 1;
+        const int top = 24 + 24 * i;
+        auto *field = new QComboBox(client);
+        field->setObjectName(QStringLiteral("memoryField%1").arg(number));
+        field->setEditable(true);
+        field->setInsertPolicy(QComboBox::NoInsert);
+        field->setMaxVisibleItems(10);
+        field->setGeometry(32, top, 361, 21);
+        m_memoryFields[i] = field;
+        QLabel *caption = makeLabel(client, QStringLiteral("memoryLabel%1").arg(number),
+                                    QStringLiteral("M&%1:").arg(number), {8, 32 + 24 * i, 18, 13});
+        caption->setBuddy(field);
+        m_lengthLabels[i] = makeLabel(client, QStringLiteral("lengthLabel%1").arg(number), QStringLiteral("0"),
+                                      {400, counterTops[i], 12, 13});
+        connect(field, &QComboBox::editTextChanged, this,
+                [this, i](const QString &text) { m_lengthLabels[i]->setText(QString::number(text.size())); });
+        m_storeButtons[i] = makeButton(client, QStringLiteral("storeButton%1").arg(number),
+                                       QString::fromLatin1(StoreCaptions[i]), 456, top);
+        connect(m_storeButtons[i], &QPushButton::clicked, this, [this, number] { storeMemory(number); });
+    }
+
+    m_triggerGroup = new RadioGroup(QStringLiteral("Tri&g"),
+                                    {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
+                                    1, client);
+    m_triggerGroup->setObjectName(QStringLiteral("triggerGroup"));
+    m_triggerGroup->setGeometry(412, 8, 41, 121);
+    m_triggerGroup->setCurrentIndex(1);
+
+    m_storeAllButton = makeButton(client, QStringLiteral("storeAllButton"), QStringLiteral("Store &all"), 456, 136);
+    connect(m_storeAllButton, &QPushButton::clicked, this, [this] { storeAll(); });
+    m_storeExitButton =
+        makeButton(client, QStringLiteral("storeExitButton"), QStringLiteral("Store all && E&xit"), 456, 160);
+    connect(m_storeExitButton, &QPushButton::clicked, this, &MainWindow::storeAllAndExit);
+
+    m_numberStyleGroup = new RadioGroup(QStringLiteral("Short numbers style"),
+                                        {QStringLiteral("Normal"), QStringLiteral("190 as ANO"), QStringLiteral("  90 as NO"),
+                                         QStringLiteral("190 as ANT"), QStringLiteral(" 90 as NT")},
+                                        2, client);
+    m_numberStyleGroup->setObjectName(QStringLiteral("numberStyleGroup"));
+    m_numberStyleGroup->setGeometry(32, 120, 185, 65);
+    m_numberStyleGroup->setCurrentIndex(0);
+
+    m_serialNumberGroup = new QGroupBox(QStringLiteral("Current Serial Nr"), client);
+    m_serialNumberGroup->setObjectName(QStringLiteral("serialNumberGroup"));
+    m_serialNumberGroup->setGeometry(216, 120, 105, 65);
+    m_serialNumberSpin = new QSpinBox(m_serialNumberGroup);
+    m_serialNumberSpin->setObjectName(QStringLiteral("serialNumberSpin"));
+    m_serialNumberSpin->setGeometry(8, 24, 89, 22);
+    m_serialNumberSpin->setRange(1, 9999);
+    m_serialNumberSpin->setValue(1);
+
+    m_keySpeedGroup = new QGroupBox(QStringLiteral("Key Speed"), client);
+    m_keySpeedGroup->setObjectName(QStringLiteral("keySpeedGroup"));
+    m_keySpeedGroup->setGeometry(320, 120, 73, 65);
+    m_keySpeedSpin = new QSpinBox(m_keySpeedGroup);
+    m_keySpeedSpin->setObjectName(QStringLiteral("keySpeedSpin"));
+    m_keySpeedSpin->setGeometry(8, 24, 57, 22);
+    m_keySpeedSpin->setRange(0, 255);
+    m_keySpeedSpin->setValue(0);
+
+    // The status bar: progress (200 pixels), then write errors, reaching to
+    // the right edge so that long texts can be read.
+    QStatusBar *bar = statusBar();
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(StatusBarHeight);
+    for (int panel = 0; panel < 2; ++panel) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(panel == 0 ? QStringLiteral("progressPanel") : QStringLiteral("errorPanel"));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        if (panel == 0)
+            label->setFixedWidth(200);
+        else
+            label->setMinimumWidth(50);
+        bar->addWidget(label, panel);
+        m_statusPanels[panel] = label;
+    }
+
+    // Tab order: the store buttons first, then the fields and settings, the
+    // address field last.
+    QWidget *order[] = {m_storeButtons[0], m_storeButtons[1], m_storeButtons[2], m_storeButtons[3], m_storeAllButton,
+                        m_storeExitButton, m_memoryFields[0], m_memoryFields[1], m_memoryFields[2], m_memoryFields[3],
+                        m_triggerGroup->button(0), m_numberStyleGroup->button(0), m_serialNumberSpin, m_keySpeedSpin,
+                        m_addressEdit};
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    QMenu *ports = bar->addMenu(QStringLiteral("C&OM"));
+    ports->setObjectName(QStringLiteral("portMenu"));
+    for (int n = 1; n <= 8; ++n) {
+        QAction *a = ports->addAction(QStringLiteral("COM &%1").arg(n));
+        a->setObjectName(QStringLiteral("portAction%1").arg(n));
+        connect(a, &QAction::triggered, this, [this, n] { choosePort(n); });
+    }
+
+    QMenu *rates = bar->addMenu(QStringLiteral("&Baudrate"));
+    rates->setObjectName(QStringLiteral("baudRateMenu"));
+    const struct {
+        const char *caption;
+        int rate;
+    } rateItems[] = {{"&1200", 1200}, {"&2400", 2400}, {"&4800", 4800}, {"&9600", 9600}, {"192&00", 19200}};
+    for (const auto &item : rateItems) {
+        QAction *a = rates->addAction(QString::fromLatin1(item.caption));
+        a->setObjectName(QStringLiteral("baudRateAction%1").arg(item.rate));
+        const int rate = item.rate;
+        connect(a, &QAction::triggered, this, [this, rate] { chooseBaudRate(rate); });
+    }
+
+    QMenu *models = bar->addMenu(QStringLiteral("R&ig"));
+    models->setObjectName(QStringLiteral("rigMenu"));
+    for (const RigModel &model : civ::rigModels()) {
+        const QString name = QString::fromLatin1(model.name);
+        QAction *a = models->addAction(name);
+        a->setObjectName(QStringLiteral("modelAction-") + name);
+        connect(a, &QAction::triggered, this, [this, name] { chooseModel(name); });
+    }
+
+    m_actionsMenu = bar->addMenu(QStringLiteral("A&ctions"));
+    m_actionsMenu->setObjectName(QStringLiteral("actionsMenu"));
+    const Qt::Key storeKeys[] = {Qt::Key_S, Qt::Key_T, Qt::Key_O, Qt::Key_R};
+    for (int i = 0; i < 4; ++i) {
+        const int number = i + 1;
+        QAction *a = m_actionsMenu->addAction(QString::fromLatin1(StoreCaptions[i]));
+        a->setObjectName(QStringLiteral("storeAction%1").arg(number));
+        a->setShortcut(QKeySequence(Qt::CTRL | storeKeys[i]));
+        connect(a, &QAction::triggered, this, [this, number] { storeMemory(number); });
+        m_storeActions[i] = a;
+    }
+    m_actionsMenu->addSeparator();
+    m_storeAllAction = m_actionsMenu->addAction(QStringLiteral("Store &all"));
+    m_storeAllAction->setObjectName(QStringLiteral("storeAllAction"));
+    m_storeAllAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    connect(m_storeAllAction, &QAction::triggered, this, [this] { storeAll(); });
+    QAction *storeExit = m_actionsMenu->addAction(QStringLiteral("Store all && e&xit"));
+    storeExit->setObjectName(QStringLiteral("storeExitAction"));
+    storeExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(storeExit, &QAction::triggered, this, &MainWindow::storeAllAndExit);
+    m_actionsMenu->addSeparator();
+    QAction *clear = m_actionsMenu->addAction(QStringLiteral("Clear all edit &histories"));
+    clear->setObjectName(QStringLiteral("clearHistoriesAction"));
+    clear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    connect(clear, &QAction::triggered, this, [this] { guarded([this] { clearHistories(); }); });
+    m_actionsMenu->addSeparator();
+    m_saveSetAction = m_actionsMenu->addAction(QStringLiteral("Save messages to file..."));
+    m_saveSetAction->setObjectName(QStringLiteral("saveMessagesAction"));
+    connect(m_saveSetAction, &QAction::triggered, this, &MainWindow::saveMessageSet);
+    m_loadSetAction = m_actionsMenu->addAction(QStringLiteral("Load messages from file..."));
+    m_loadSetAction->setObjectName(QStringLiteral("loadMessagesAction"));
+    connect(m_loadSetAction, &QAction::triggered, this, &MainWindow::loadMessageSet);
+}
+
+void MainWindow::connectSession()
+{
+    RigSession *s = m_session;
+    connect(s, &RigSession::progress, this, [this](const QString &text) { setStatus(0, text); });
+    connect(s, &RigSession::writeError, this, [this](const QString &text) { setStatus(1, text); });
+    connect(s, &RigSession::readStarted, this, [this] { setEditing(false); });
+    connect(s, &RigSession::memoryRead, this, &MainWindow::showMemory);
+    connect(s, &RigSession::keySpeedRead, this,
+            [this](int value) { m_keySpeedSpin->setValue(qMin(value, m_keySpeedSpin->maximum())); });
+    connect(s, &RigSession::numberStyleRead, this, [this](int value) { m_numberStyleGroup->setCurrentIndex(value); });
+    connect(s, &RigSession::triggerRead, this, [this](int value) { m_triggerGroup->setCurrentIndex(value); });
+    connect(s, &RigSession::serialNumberRead, this, [this](int value) {
+        m_serialNumberSpin->setValue(qBound(m_serialNumberSpin->minimum(), value, m_serialNumberSpin->maximum()));
+    });
+    connect(s, &RigSession::dataArrived, this, [this] { m_linkLamp->setColor(RoundLed::Lime); });
+    connect(s, &RigSession::ready, this, [this] {
+        setEditing(true);
+        showProfileGroups(true);
+    });
+    connect(s, &RigSession::notResponding, this, &MainWindow::showNotResponding);
+    connect(s, &RigSession::invalidAddress, this, &MainWindow::showInvalidAddress);
+    connect(s, &RigSession::linkLost, this, &MainWindow::showLinkLost);
+    connect(s, &RigSession::memoryStoring, this, [this](int, const QString &text) { m_history->add(text); });
+    connect(s, &RigSession::storeAllStarted, this, [this] { setEditing(false); });
+    connect(s, &RigSession::storeFinished, this, &MainWindow::storeFinished);
+}
+
+// Gives the menu's Ctrl shortcuts precedence over the focused field: an
+// editable field would otherwise take Ctrl+X, Ctrl+A and the like itself.
+bool MainWindow::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (w && w->window() == this) {
+            auto *ke = static_cast<QKeyEvent *>(e);
+            const QKeySequence pressed(ke->modifiers() | ke->key());
+            for (QAction *a : m_actionsMenu->actions()) {
+                if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed) {
+                    e->ignore();
+                    return true;
+                }
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+QComboBox *MainWindow::memoryField(int number) const
+{
+    return m_memoryFields[number - 1];
+}
+
+QLabel *MainWindow::lengthLabel(int number) const
+{
+    return m_lengthLabels[number - 1];
+}

@@ -1,0 +1,142 @@
+// MainWindow: the program's one window, a view on a RigSession. It builds
+// the controls and menus, opens the serial port, hands the operator's
+// choices to the session and shows what the session reports. It keeps the
+// settings and the message history, and it is the only place that shows a
+// message box.
+#pragma once
+
+#include "settingsstore.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class AddressEdit;
+class MessageHistory;
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class RadioGroup;
+class RigSession;
+class RoundLed;
+class SerialLink;
+class SerialPort;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    RigSession *session() const { return m_session; }
+    SerialPort *port() const { return m_port; }
+    // The texts of the status bar: 0 progress, 1 write errors.
+    QString statusText(int panel) const;
+
+signals:
+    // A status bar panel got a new text.
+    void statusChanged(int panel, const QString &text);
+
+protected:
+    bool event(QEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    // Building (mainwindow.cpp).
+    void buildControls();
+    void buildMenus();
+    void connectSession();
+
+    // The operator's choices (mainwindow_choices.cpp).
+    void activate();
+    void choosePort(int number);
+    void chooseBaudRate(int rate);
+    void chooseModel(const QString &name);
+    void addressEdited();
+    void applyModel(const QString &name);
+    void reopenPort();
+    void openFailed();
+    void setEditing(bool enabled);
+    void showProfileGroups(bool alsoEnable);
+    void updatePortLabel();
+    void setStatus(int panel, const QString &text);
+
+    // What the session reports (mainwindow_session.cpp).
+    void showMemory(int number, const QString &text);
+    void showNotResponding();
+    void showInvalidAddress(const QString &text, bool firstReport);
+    void showLinkLost();
+    void storeMemory(int number);
+    bool storeAll();
+    void storeAllAndExit();
+    void storeFinished(bool completed);
+    void exitNow();
+    void clearHistories();
+
+    // Message set files (mainwindow_messagesets.cpp).
+    void saveMessageSet();
+    void loadMessageSet();
+
+    // Settings (mainwindow_settings.cpp).
+    bool loadSettings();
+    void saveSettings();
+
+    QComboBox *memoryField(int number) const;
+    QLabel *lengthLabel(int number) const;
+
+    // Controls.
+    QLabel *m_portLabel = nullptr;
+    QLabel *m_modelLabel = nullptr;
+    AddressEdit *m_addressEdit = nullptr;
+    RoundLed *m_linkLamp = nullptr;
+    QComboBox *m_memoryFields[4] = {};
+    QLabel *m_lengthLabels[4] = {};
+    QPushButton *m_storeButtons[4] = {};
+    QPushButton *m_storeAllButton = nullptr;
+    QPushButton *m_storeExitButton = nullptr;
+    RadioGroup *m_triggerGroup = nullptr;
+    RadioGroup *m_numberStyleGroup = nullptr;
+    QGroupBox *m_serialNumberGroup = nullptr;
+    QSpinBox *m_serialNumberSpin = nullptr;
+    QGroupBox *m_keySpeedGroup = nullptr;
+    QSpinBox *m_keySpeedSpin = nullptr;
+    QLabel *m_statusPanels[2] = {};
+
+    // Menu items.
+    QMenu *m_actionsMenu = nullptr;
+    QAction *m_storeActions[4] = {};
+    QAction *m_storeAllAction = nullptr;
+    QAction *m_saveSetAction = nullptr;
+    QAction *m_loadSetAction = nullptr;
+
+    std::unique_ptr<MessageHistory> m_history;
+    SerialPort *m_port = nullptr;
+    SerialLink *m_link = nullptr;
+    RigSession *m_session = nullptr;
+
+    // Link settings and model, as chosen and as saved.
+    QString m_portName;
+    int m_portNumber = 0;
+    int m_baudRate = 0;
+    int m_loadedAddress = 0x5C;
+    QString m_modelName = QStringLiteral("IC-756Pro");
+    int m_lastValidAddress = -1;   // the address the field last named, for the save at exit
+
+    bool m_activated = false;      // the first activation has completed
+    bool m_inActivate = false;     // an activation runs (its dialogs activate the window again)
+    bool m_shown = false;
+    bool m_portOpen = false;       // the window opened the port and has not closed it
+    bool m_exitAfterStore = false; // store-all-and-exit waits for its store
+    bool m_closing = false;        // the window is closing
+    bool m_destroyed = false;
+    QString m_lastLoadError;       // the settings error shown last, so a retry does not repeat it
+    SettingsStore m_settings;
+    QString m_settingsNotice;      // what the load found wrong with the settings file, shown once
+};

@@ -1,0 +1,235 @@
+// The window's own handlers: activation, the port, baud rate, model and
+// address choices, and locking and unlocking the editing controls.
+#include "mainwindow.h"
+
+#include "addressedit.h"
+#include "application.h"
+#include "civmessage.h"
+#include "messages.h"
+#include "radiogroup.h"
+#include "rigsession.h"
+#include "roundled.h"
+#include "serialport.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+bool MainWindow::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate) {
+        guarded([this] { activate(); });
+    } else if (e->type() == QEvent::Show && !m_shown) {
+        // The first activation belongs to the first showing of the window,
+        // also where no window manager makes the window active. It runs once
+        // the window is on the screen, so that its dialogs have a parent.
+        m_shown = true;
+        QMetaObject::invokeMethod(this, [this] { guarded([this] { activate(); }); }, Qt::QueuedConnection);
+    }
+    return QMainWindow::event(e);
+}
+
+void MainWindow::closeEvent(QCloseEvent *e)
+{
+    // A store that waits for the rig ends here, without a report; the
+    // settings are saved as the window goes.
+    m_closing = true;
+    m_session->cancelStore();
+    QMainWindow::closeEvent(e);
+}
+
+QString MainWindow::statusText(int panel) const
+{
+    return m_statusPanels[panel]->text();
+}
+
+void MainWindow::setStatus(int panel, const QString &text)
+{
+    m_statusPanels[panel]->setText(text);
+    emit statusChanged(panel, text);
+}
+
+void MainWindow::activate()
+{
+    // The dialogs of an activation (a failed open, a settings error)
+    // activate the window again when they close; that is not a new one.
+    if (m_inActivate)
+        return;
+    m_inActivate = true;
+    struct Leave {
+        bool &flag;
+        ~Leave() { flag = false; }
+    } leave{m_inActivate};
+
+    if (m_activated) {
+        // Later activations keep the model and the address as they are, so
+        // an address typed since, or a new model's address, stays in force.
+        updatePortLabel();
+        return;
+    }
+
+    bool loaded = false;
+    try {
+        loaded = loadSettings();
+    } catch (const std::exception &error) {
+        // The activation stops here and the next one tries again. The same
+        // failure is shown once, not at every return to the window.
+        const QString text = QString::fromLocal8Bit(error.what());
+        if (text != m_lastLoadError) {
+            m_lastLoadError = text;
+            throw;
+        }
+        return;
+    }
+    if (!loaded) {
+        m_portName = QStringLiteral("COM1");
+        m_portNumber = 1;
+        m_baudRate = 9600;
+        m_loadedAddress = 0x5C;
+        m_addressEdit->setAddressText(QStringLiteral("5C"));
+        m_modelName = QStringLiteral("IC-756Pro");
+    }
+    m_port->setPort(static_cast<SerialPort::Port>(m_portNumber));
+    m_port->setBaudRate(m_baudRate);
+    m_portLabel->setStyleSheet(QStringLiteral("color: black"));
+    // The read starts only once the port is open: while the port's own
+    // dialogs are up nothing may be read from a port that is not there.
+    m_session->linkClosed();
+    m_port->setActive(true);
+    m_portOpen = m_port->isActive();
+    if (!m_portOpen) {
+        openFailed();
+        m_linkLamp->setColor(RoundLed::Red);
+    }
+
+    applyModel(m_modelName);
+    m_addressEdit->setAddressText(civ::modelIdText(std::uint8_t(m_loadedAddress)));
+    // Putting the model's and the loaded address into the field asks for a
+    // read; with the port not open that read could only end in "Rig is not
+    // responding." on top of the open failure the user has just seen.
+    if (m_portOpen)
+        m_session->linkOpened();
+    else
+        m_session->linkClosed();
+    updatePortLabel();
+    m_activated = true;
+    if (!m_settingsNotice.isEmpty()) {
+        const QString notice = m_settingsNotice;
+        m_settingsNotice.clear();
+        messages::show(this, QMessageBox::Warning, windowTitle(), notice);
+    }
+}
+
+void MainWindow::openFailed()
+{
+    messages::show(this, QMessageBox::Critical, windowTitle(),
+                   QStringLiteral("COM-Port not valid or in use.\rCheck hardware or select other COM-Port."));
+    m_port->setActive(false);
+    m_portOpen = false;
+    m_portLabel->setStyleSheet(QStringLiteral("color: red"));
+    m_session->linkClosed();
+    setEditing(false);
+}
+
+void MainWindow::reopenPort()
+{
+    // Nothing is read while the port changes; the read starts only once the
+    // new port is open.
+    m_session->linkClosed();
+    m_port->setActive(false);
+    m_portOpen = false;
+    m_port->setPort(static_cast<SerialPort::Port>(m_portNumber));
+    m_port->setBaudRate(m_baudRate);
+    m_portLabel->setStyleSheet(QStringLiteral("color: black"));
+    m_linkLamp->setColor(RoundLed::Red);
+    m_port->setActive(true);
+    m_portOpen = m_port->isActive();
+    if (m_portOpen)
+        m_session->linkOpened();
+    else
+        openFailed();
+    updatePortLabel();
+}
+
+void MainWindow::choosePort(int number)
+{
+    m_portName = QStringLiteral("COM%1").arg(number);
+    m_portNumber = number;
+    reopenPort();
+}
+
+void MainWindow::chooseBaudRate(int rate)
+{
+    m_baudRate = rate;
+    reopenPort();
+}
+
+void MainWindow::chooseModel(const QString &name)
+{
+    m_modelName = name;
+    applyModel(name);
+    m_linkLamp->setColor(RoundLed::Red);
+    m_session->requestRead();
+}
+
+void MainWindow::addressEdited()
+{
+    const QString text = m_addressEdit->addressText();
+    m_session->setAddressText(text);
+    const int address = civ::addressFromText(text);
+    if (address >= 0)
+        m_lastValidAddress = address;
+    if (!text.isEmpty())
+        m_session->requestRead();
+}
+
+void MainWindow::applyModel(const QString &name)
+{
+    m_session->setModel(name);
+    m_modelLabel->setText(name);
+    m_addressEdit->setAddressText(m_session->modelId());
+    // A model without a known memory length takes texts of any length.
+    const int limit = m_session->memoryLength() > 0 ? m_session->memoryLength() : 32767;
+    for (QComboBox *field : m_memoryFields)
+        field->lineEdit()->setMaxLength(limit);
+    showProfileGroups(false);
+}
+
+void MainWindow::updatePortLabel()
+{
+    m_portLabel->setText(m_portName + QStringLiteral(": ") + QString::number(m_baudRate));
+}
+
+void MainWindow::showProfileGroups(bool alsoEnable)
+{
+    const bool serial = m_session->hasSerialNumberSettings();
+    const std::pair<QWidget *, bool> groups[] = {{m_keySpeedGroup, m_session->hasKeySpeed()},
+                                                 {m_serialNumberGroup, serial},
+                                                 {m_triggerGroup, serial},
+                                                 {m_numberStyleGroup, serial}};
+    for (const auto &[group, shown] : groups) {
+        if (alsoEnable)
+            group->setEnabled(shown);
+        group->setVisible(shown);
+    }
+}
+
+void MainWindow::setEditing(bool enabled)
+{
+    for (QWidget *w : {static_cast<QWidget *>(m_memoryFields[0]), static_cast<QWidget *>(m_memoryFields[1]),
+                       static_cast<QWidget *>(m_memoryFields[2]), static_cast<QWidget *>(m_memoryFields[3]),
+                       static_cast<QWidget *>(m_storeButtons[0]), static_cast<QWidget *>(m_storeButtons[1]),
+                       static_cast<QWidget *>(m_storeButtons[2]), static_cast<QWidget *>(m_storeButtons[3]),
+                       static_cast<QWidget *>(m_storeAllButton)})
+        w->setEnabled(enabled);
+    // The store items and their shortcuts follow the store buttons; the exit
+    // item stays, as the exit button does.
+    for (QAction *a : {m_storeActions[0], m_storeActions[1], m_storeActions[2], m_storeActions[3], m_storeAllAction,
+                       m_saveSetAction, m_loadSetAction})
+        a->setEnabled(enabled);
+    m_storeExitButton->setText(enabled ? QStringLiteral("Store all && E&xit") : QStringLiteral("E&xit"));
+}

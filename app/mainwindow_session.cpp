@@ -1,0 +1,114 @@
+// What the window does with the session's reports, and the store commands
+// it hands to the session.
+#include "mainwindow.h"
+
+#include "civtext.h"
+#include "messagehistory.h"
+#include "messages.h"
+#include "radiogroup.h"
+#include "rigsession.h"
+#include "roundled.h"
+#include "serialport.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
+
+void MainWindow::showMemory(int number, const QString &text)
+{
+    // A text the operator typed and did not store stays in the drop-down
+    // list (texts that came from the rig are there already).
+    QComboBox *field = memoryField(number);
+    m_history->add(trimmedBlanks(field->currentText()));
+    field->setEditText(text);
+    m_history->add(text);
+    lengthLabel(number)->setText(QString::number(field->currentText().size()));
+}
+
+void MainWindow::showNotResponding()
+{
+    messages::show(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Rig is not responding."),
+                   QMessageBox::Ok | QMessageBox::Cancel);
+    m_linkLamp->setColor(RoundLed::Red);
+}
+
+void MainWindow::showInvalidAddress(const QString &text, bool firstReport)
+{
+    setEditing(false);
+    m_linkLamp->setColor(RoundLed::Red);
+    if (firstReport)
+        messages::show(this, QMessageBox::Critical, messages::applicationTitle(),
+                       QStringLiteral("'%1' is not a valid hexadecimal CI-V address").arg(text));
+}
+
+void MainWindow::showLinkLost()
+{
+    // The port has told the user already; the window shows it closed, as
+    // after a failed open, and waits for a port to be chosen again.
+    m_portOpen = false;
+    m_portLabel->setStyleSheet(QStringLiteral("color: red"));
+    m_linkLamp->setColor(RoundLed::Red);
+    setEditing(false);
+}
+
+void MainWindow::storeMemory(int number)
+{
+    m_session->storeMemory(number, memoryField(number)->currentText());
+}
+
+bool MainWindow::storeAll()
+{
+    // A number typed into a field counts, brought into the field's range as
+    // leaving the field would.
+    m_keySpeedSpin->interpretText();
+    m_serialNumberSpin->interpretText();
+    RigSession::Settings settings;
+    settings.keySpeed = m_keySpeedSpin->value();
+    settings.numberStyle = m_numberStyleGroup->currentIndex();
+    settings.trigger = m_triggerGroup->currentIndex();
+    settings.serialNumber = m_serialNumberSpin->value();
+    QStringList texts;
+    for (QComboBox *field : m_memoryFields)
+        texts << field->currentText();
+    return m_session->storeAll(texts, settings);
+}
+
+void MainWindow::storeAllAndExit()
+{
+    if (m_session->isStoring())
+        return;
+    // Only a read that reached "Ready" has put the rig's contents into every
+    // field; during a read, or after the rig stopped answering, the window
+    // closes without writing. A text the rig cannot take keeps it open, so
+    // that what the operator typed is not lost.
+    if (m_session->storesAllowed()) {
+        m_exitAfterStore = true;
+        if (!storeAll())
+            m_exitAfterStore = false;
+        return;  // the exit follows when the store has finished
+    }
+    exitNow();
+}
+
+void MainWindow::storeFinished(bool completed)
+{
+    if (m_exitAfterStore && completed && !m_closing) {
+        m_exitAfterStore = false;
+        exitNow();
+    }
+}
+
+void MainWindow::exitNow()
+{
+    setEditing(false);
+    m_session->linkClosed();
+    m_port->setActive(false);
+    m_portOpen = false;
+    close();
+}
+
+void MainWindow::clearHistories()
+{
+    m_history->clear();
+    m_settings.clearHistory();
+}

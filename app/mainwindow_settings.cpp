@@ -1,0 +1,43 @@
+// The window's settings: what the store loads is put into the window at
+// the first activation, and what the window shows is saved at its end.
+#include "mainwindow.h"
+
+#include "addressedit.h"
+#include "civmessage.h"
+#include "rigmodels.h"
+#include "messagehistory.h"
+
+bool MainWindow::loadSettings()
+{
+    const std::optional<StoredSettings> loaded = m_settings.load();
+    m_settingsNotice = m_settings.notice();
+    if (!loaded)
+        return false;
+    m_portName = loaded->portName;
+    m_baudRate = loaded->baudRate;
+    m_portNumber = loaded->portNumber;
+    m_modelName = loaded->model;
+    m_loadedAddress = loaded->address;
+    m_addressEdit->setAddressText(civ::modelIdText(std::uint8_t(m_loadedAddress)));
+    for (const QString &text : loaded->history)
+        m_history->add(text);
+    return true;
+}
+
+void MainWindow::saveSettings()
+{
+    StoredSettings s;
+    s.portName = m_portName;
+    s.baudRate = m_baudRate;
+    s.portNumber = m_portNumber;
+    s.model = m_modelName;
+    // The address is saved from the field, so what the user typed (or a
+    // model change put there) is what the next start shows. A text that
+    // names no address leaves the address the field last named, or the
+    // model's own.
+    s.address = civ::addressFromText(m_addressEdit->addressText());
+    if (s.address < 0)
+        s.address = m_lastValidAddress >= 0 ? m_lastValidAddress : SettingsStore::defaultAddress(m_modelName);
+    s.history = m_history->entries();
+    m_settings.save(s);
+}

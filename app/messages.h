@@ -1,0 +1,34 @@
+// The one way the program shows a message box. Tests install a handler
+// that records what would have been shown and answers at once.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+namespace messages {
+
+// Shows the box modally and returns the button that closed it.
+using Handler = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString &title,
+                                                          const QString &text, QMessageBox::StandardButtons buttons)>;
+
+// Replaces how boxes are shown; an empty handler restores the real boxes.
+void setHandler(Handler handler);
+
+QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// The application's name, as the title of its error boxes.
+QString applicationTitle();
+
+// Asks for a file to open or to save to, starting in folder; an empty text
+// when the user cancelled. Tests install a chooser that answers at once.
+enum class FileAction { Open, Save };
+using FileChooser = std::function<QString(FileAction action, const QString &title, const QString &folder,
+                                          const QString &filter)>;
+void setFileChooser(FileChooser chooser);
+QString chooseFile(QWidget *parent, FileAction action, const QString &title, const QString &folder,
+                   const QString &filter);
+
+}  // namespace messages

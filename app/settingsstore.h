@@ -1,0 +1,56 @@
+// The settings that the window keeps between runs, in the per-user
+// settings file: port, baud rate, rig model, CI-V address and the first ten
+// entries of the message history. A damaged file is kept aside before it is
+// ever overwritten.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct StoredSettings {
+    QString portName;        // "COM1" .. "COM8", agreeing with portNumber
+    int baudRate = 9600;     // one of the menu's rates
+    int portNumber = 1;      // 1 .. 8
+    QString model;           // a name of the model table
+    int address = 0x5C;      // the rig's CI-V address, 00 .. FF
+    QStringList history;     // oldest first, trimmed, no empty or repeated entry
+};
+
+class SettingsStore {
+public:
+    // The stored settings, or nothing when the file holds none (then the
+    // defaults apply). Values the window cannot use fall back to the
+    // first-start defaults; a missing or unreadable value throws
+    // std::runtime_error, naming it. A damaged file is copied aside first
+    // and described in notice(); what could be read of it is returned.
+    std::optional<StoredSettings> load();
+    // What the last load found wrong with the file, for the user; empty
+    // when it was sound.
+    QString notice() const { return m_notice; }
+    // A damaged file that could not be copied aside is left alone: save and
+    // clearHistory do nothing then.
+    bool leftAlone() const { return m_leftAlone; }
+
+    // Writes every value and the first ten history entries; throws
+    // std::runtime_error when they did not reach the file.
+    void save(const StoredSettings &settings);
+    // Writes the ten stored history entries as empty texts.
+    void clearHistory();
+
+    // The folder of the message set file used last (empty at first), and
+    // remembering another one.
+    static QString messageFolder();
+    static void setMessageFolder(const QString &folder);
+
+    // The model's default address, the address a file without one loads with.
+    static int defaultAddress(const QString &model);
+
+private:
+    StoredSettings read(const class QSettings &settings) const;
+    void keepDamaged(const QString &fileName, bool unreadable);
+
+    QString m_notice;
+    bool m_leftAlone = false;
+};

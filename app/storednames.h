@@ -1,0 +1,42 @@
+// Every name under which the program stores something, in one place: the
+// settings file (QSettings organisation and application), its values, the
+// COM device map and the environment variables that override it. These
+// names are what earlier runs wrote; they never change.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace stored {
+
+inline const QString Organisation = QStringLiteral("Marvek-soft");
+inline const QString Application = QStringLiteral("icom-civ");
+
+inline const QString PortName = QStringLiteral("port");
+inline const QString BaudRate = QStringLiteral("speed");
+inline const QString PortNumber = QStringLiteral("pnum");
+inline const QString Model = QStringLiteral("mod");
+inline const QString Address = QStringLiteral("adr");
+
+// The folder of the message set file saved or loaded last.
+inline const QString MessageFolder = QStringLiteral("msgdir");
+
+// The first ten history entries: km0 (the oldest) to km9.
+constexpr int HistoryEntries = 10;
+inline QString historyEntry(int index)
+{
+    return QStringLiteral("km%1").arg(index);
+}
+
+// COMn's device path, set by the user: the setting, and the environment
+// variable that wins over it.
+inline QString deviceEntry(int port)
+{
+    return QStringLiteral("devices/COM%1").arg(port);
+}
+inline QByteArray deviceVariable(int port)
+{
+    return QByteArrayLiteral("TOLVANE_COM") + QByteArray::number(port);
+}
+
+}  // namespace stored

@@ -1,0 +1,147 @@
+#include "messageset.h"
+
+#include "rigsession.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+
+namespace {
+// A number from a value text, within a range; nothing otherwise.
+std::optional<int> number(const QString &text, int low, int high)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+}  // namespace
+
+bool MessageSet::operator==(const MessageSet &o) const
+{
+    return model == o.model && memories == o.memories && keySpeed == o.keySpeed && numberStyle == o.numberStyle &&
+           trigger == o.trigger && serialNumber == o.serialNumber;
+}
+
+std::optional<MessageSet> messageset::parse(const QByteArray &contents, const RigModel &target, QStringList *errors)
+{
+    MessageSet set;
+    QStringList faults;
+    QSet<QString> seen;
+    const QString text = QString::fromUtf8(contents);
+    if (text.toUtf8() != contents) {
+        if (errors)
+            *errors = QStringList{QStringLiteral("the file is not UTF-8 text")};
+        return std::nullopt;
+    }
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const auto fault = [&faults, i](const QString &what) { faults << QStringLiteral("line %1: %2").arg(i + 1).arg(what); };
+        if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#')))
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            fault(QStringLiteral("not of the form key=value"));
+            continue;
+        }
+        const QString key = line.left(eq).trimmed();
+        const QString value = line.mid(eq + 1);
+        if (seen.contains(key)) {
+            fault(QStringLiteral("'%1' is given twice").arg(key));
+            continue;
+        }
+        seen.insert(key);
+
+        if (key == QLatin1String("model")) {
+            if (!civ::findRigModel(value.trimmed()))
+                fault(QStringLiteral("'%1' is not a rig model this program knows").arg(value.trimmed()));
+            set.model = value.trimmed();
+        } else if (key.size() >= 2 && key.at(0) == QLatin1Char('M') && key.mid(1).toInt() >= 1 &&
+                   QString::number(key.mid(1).toInt()) == key.mid(1)) {
+            const int n = key.mid(1).toInt();
+            const QString prepared = RigSession::preparedText(value);
+            const QString unsendable = RigSession::unsendableReport(n, value);
+            if (n > target.memoryCount)
+                fault(QStringLiteral("the %1 has no memory M%2").arg(QLatin1String(target.name)).arg(n));
+            else if (!unsendable.isEmpty())
+                fault(QStringLiteral("M%1: %2").arg(n).arg(unsendable.section(QStringLiteral(": "), 1)));
+            else if (prepared.size() > target.memoryLength)
+                fault(QStringLiteral("M%1 has %2 characters; the %3 keeps %4")
+                          .arg(n)
+                          .arg(prepared.size())
+                          .arg(QLatin1String(target.name))
+                          .arg(target.memoryLength));
+            else
+                set.memories.insert(n, prepared);
+        } else if (key == QLatin1String("speed") || key == QLatin1String("style") || key == QLatin1String("trigger") ||
+                   key == QLatin1String("serial")) {
+            const bool isSpeed = key == QLatin1String("speed");
+            if (isSpeed ? !target.hasKeySpeed : !target.hasSerialNumberSettings) {
+                fault(QStringLiteral("the %1 has no %2 setting").arg(QLatin1String(target.name), key));
+                continue;
+            }
+            const struct { const char *name; int low, high; std::optional<int> MessageSet::*field; } ranges[] = {
+                {"speed", 0, 255, &MessageSet::keySpeed},
+                {"style", 0, 4, &MessageSet::numberStyle},
+                {"trigger", 1, 4, &MessageSet::trigger},
+                {"serial", 1, 9999, &MessageSet::serialNumber}};
+            for (const auto &r : ranges) {
+                if (key != QLatin1String(r.name))
+                    continue;
+                if (const std::optional<int> v = number(value, r.low, r.high))
+                    set.*r.field = v;
+                else
+                    fault(QStringLiteral("%1 must be a whole number from %2 to %3").arg(key).arg(r.low).arg(r.high));
+            }
+        } else {
+            fault(QStringLiteral("unknown key '%1'").arg(key));
+        }
+    }
+    if (errors)
+        *errors = faults;
+    if (!faults.isEmpty())
+        return std::nullopt;
+    return set;
+}
+
+QByteArray messageset::format(const MessageSet &set)
+{
+    QString out = QStringLiteral("# Tolvane message set\n");
+    if (!set.model.isEmpty())
+        out += QStringLiteral("model=%1\n").arg(set.model);
+    for (auto it = set.memories.begin(); it != set.memories.end(); ++it)
+        out += QStringLiteral("M%1=%2\n").arg(it.key()).arg(it.value());
+    const std::pair<const char *, std::optional<int>> values[] = {
+        {"speed", set.keySpeed}, {"style", set.numberStyle}, {"trigger", set.trigger}, {"serial", set.serialNumber}};
+    for (const auto &[name, value] : values)
+        if (value)
+            out += QStringLiteral("%1=%2\n").arg(QLatin1String(name)).arg(*value);
+    return out.toUtf8();
+}
+
+std::optional<MessageSet> messageset::load(const QString &path, const RigModel &target, QStringList *errors)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (errors)
+            *errors = QStringList{QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+        return std::nullopt;
+    }
+    return parse(file.readAll(), target, errors);
+}
+
+bool messageset::save(const QString &path, const MessageSet &set, QString *error)
+{
+    QSaveFile file(path);
+    const QByteArray bytes = format(set);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,21 @@
+// The session's link over the program's serial port.
+#pragma once
+
+#include "riglink.h"
+
+class SerialPort;
+
+class SerialLink : public RigLink {
+    Q_OBJECT
+
+public:
+    explicit SerialLink(SerialPort *port, QObject *parent = nullptr);
+
+    bool isOpen() const override;
+    bool send(const QByteArray &frame) override;
+
+private:
+    void readArrived();
+
+    SerialPort *m_port;
+};

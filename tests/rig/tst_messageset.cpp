@@ -1,0 +1,126 @@
+// Message set files: what they hold, each kind of fault with its line, and
+// a set surviving a save and a load.
+#include "messageset.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+const RigModel &model(const char *name)
+{
+    return *civ::findRigModel(QString::fromLatin1(name));
+}
+}  // namespace
+
+class TestMessageSet : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parsesWhatIsGiven();
+    void faults_data();
+    void faults();
+    void roundTripThroughAFile();
+    void fileThatCannotBeWritten();
+};
+
+void TestMessageSet::parsesWhatIsGiven()
+{
+    const QByteArray text = "# contest A\n"
+                            "model=IC-756Pro2\r\n"
+                            "M1=  cq test de k1abc  \n"
+                            "\n"
+                            "M3=\n"
+                            "speed=128\n"
+                            "trigger=2\n";
+    QStringList errors;
+    const std::optional<MessageSet> set = messageset::parse(text, model("IC-756Pro2"), &errors);
+    QVERIFY2(set, qPrintable(errors.join(" | ")));
+    QCOMPARE(set->model, QStringLiteral("IC-756Pro2"));
+    QCOMPARE(set->memories, (QMap<int, QString>{{1, "CQ TEST DE K1ABC"}, {3, ""}}));
+    QCOMPARE(set->keySpeed, std::optional<int>(128));
+    QCOMPARE(set->trigger, std::optional<int>(2));
+    QVERIFY(!set->numberStyle && !set->serialNumber);
+
+    const std::optional<MessageSet> empty = messageset::parse("", model("IC-746"), &errors);
+    QVERIFY(empty);
+    QVERIFY(empty->memories.isEmpty() && empty->model.isEmpty());
+}
+
+// Every fault is named with its line, and nothing of such a file is taken.
+void TestMessageSet::faults_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QStringList>("errors");
+    QTest::newRow("unknown key") << QByteArray("M1=CQ\nspeedy=3\n") << "IC-756Pro"
+                                 << QStringList{"line 2: unknown key 'speedy'"};
+    QTest::newRow("duplicate key") << QByteArray("M2=A\nM2=B\n") << "IC-756Pro" << QStringList{"line 2: 'M2' is given twice"};
+    QTest::newRow("no equals sign") << QByteArray("M1 CQ\n") << "IC-756Pro" << QStringList{"line 1: not of the form key=value"};
+    QTest::newRow("memory the rig lacks") << QByteArray("M5=X\nM0=Y\n") << "IC-756Pro"
+                                          << QStringList{"line 1: the IC-756Pro has no memory M5", "line 2: unknown key 'M0'"};
+    QTest::newRow("text too long") << QByteArray("M1=" + QByteArray(51, 'A') + "\n") << "IC-746"
+                                   << QStringList{"line 1: M1 has 51 characters; the IC-746 keeps 50"};
+    QTest::newRow("not printable ASCII") << QByteArray("M4=5NN \xC3\xBE\n") << "IC-756Pro"
+                                         << QStringList{QString::fromUtf8("line 1: M4: cannot send '\u00FE'")};
+    QTest::newRow("values out of range")
+        << QByteArray("speed=256\nstyle=5\ntrigger=0\nserial=10000\n") << "IC-756Pro2"
+        << QStringList{"line 1: speed must be a whole number from 0 to 255", "line 2: style must be a whole number from 0 to 4",
+                       "line 3: trigger must be a whole number from 1 to 4",
+                       "line 4: serial must be a whole number from 1 to 9999"};
+    QTest::newRow("not a number") << QByteArray("speed=fast\n") << "IC-746"
+                                  << QStringList{"line 1: speed must be a whole number from 0 to 255"};
+    QTest::newRow("setting the rig lacks") << QByteArray("serial=5\n") << "IC-756Pro"
+                                           << QStringList{"line 1: the IC-756Pro has no serial setting"};
+    QTest::newRow("unknown model") << QByteArray("model=IC-9999\n") << "IC-746"
+                                   << QStringList{"line 1: 'IC-9999' is not a rig model this program knows"};
+    QTest::newRow("not UTF-8") << QByteArray("M1=\xFF\n") << "IC-746"
+                               << QStringList{"the file is not UTF-8 text"};
+}
+
+void TestMessageSet::faults()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, target);
+    QStringList errors;
+    const std::optional<MessageSet> set = messageset::parse(text, model(qPrintable(target)), &errors);
+    QVERIFY(!set);
+    QTEST(errors, "errors");
+}
+
+void TestMessageSet::roundTripThroughAFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    MessageSet set;
+    set.model = QStringLiteral("IC-746Pro");
+    set.memories = {{1, "CQ TEST DE K1ABC"}, {2, ""}, {4, "73 ~ TU"}};
+    set.keySpeed = 0;
+    set.numberStyle = 4;
+    set.trigger = 4;
+    set.serialNumber = 9999;
+    const QString path = dir.filePath(QStringLiteral("contest.txt"));
+    QString error;
+    QVERIFY2(messageset::save(path, set, &error), qPrintable(error));
+    QStringList errors;
+    const std::optional<MessageSet> back = messageset::load(path, model("IC-746Pro"), &errors);
+    QVERIFY2(back, qPrintable(errors.join(" | ")));
+    QVERIFY(*back == set);
+    // Written over: the new contents replace the old ones whole.
+    set.memories.remove(4);
+    QVERIFY(messageset::save(path, set, &error));
+    QVERIFY(*messageset::load(path, model("IC-746Pro"), &errors) == set);
+}
+
+void TestMessageSet::fileThatCannotBeWritten()
+{
+    QTemporaryDir dir;
+    QString error;
+    QVERIFY(!messageset::save(dir.filePath(QStringLiteral("no/such/folder/set.txt")), MessageSet{}, &error));
+    QVERIFY2(error.startsWith(QStringLiteral("cannot write ")), qPrintable(error));
+    QStringList errors;
+    QVERIFY(!messageset::load(dir.filePath(QStringLiteral("missing.txt")), model("IC-746"), &errors));
+    QVERIFY2(errors.value(0).startsWith(QStringLiteral("cannot read ")), qPrintable(errors.join(" | ")));
+}
+
+QTEST_GUILESS_MAIN(TestMessageSet)
+#include "tst_messageset.moc"

@@ -1,0 +1,111 @@
+// Test access to the main window from outside: its widgets and menu items
+// by object name, its message boxes through the program's one seam, and its
+// session. No test reaches into the window's private state.
+#pragma once
+
+#include "addressedit.h"
+#include "mainwindow.h"
+#include "messages.h"
+#include "radiogroup.h"
+#include "rigsession.h"
+#include "roundled.h"
+#include "serialport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringList>
+
+#include <functional>
+
+namespace windowtest {
+
+// The window's named widgets and items; a missing name is a test fault, so
+// it aborts with the name rather than crash on a null pointer.
+template <typename T>
+T *named(const QObject &window, const QString &name)
+{
+    T *found = window.findChild<T *>(name);
+    if (!found)
+        qFatal("the window has no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    return found;
+}
+
+inline QComboBox *memoryField(const MainWindow &w, int n) { return named<QComboBox>(w, QStringLiteral("memoryField%1").arg(n)); }
+inline QLabel *lengthLabel(const MainWindow &w, int n) { return named<QLabel>(w, QStringLiteral("lengthLabel%1").arg(n)); }
+inline QPushButton *storeButton(const MainWindow &w, int n) { return named<QPushButton>(w, QStringLiteral("storeButton%1").arg(n)); }
+inline QPushButton *storeAllButton(const MainWindow &w) { return named<QPushButton>(w, QStringLiteral("storeAllButton")); }
+inline QPushButton *storeExitButton(const MainWindow &w) { return named<QPushButton>(w, QStringLiteral("storeExitButton")); }
+inline QLabel *portLabel(const MainWindow &w) { return named<QLabel>(w, QStringLiteral("portLabel")); }
+inline QLabel *modelLabel(const MainWindow &w) { return named<QLabel>(w, QStringLiteral("modelLabel")); }
+inline AddressEdit *addressEdit(const MainWindow &w) { return named<AddressEdit>(w, QStringLiteral("addressEdit")); }
+inline RoundLed *linkLamp(const MainWindow &w) { return named<RoundLed>(w, QStringLiteral("linkLamp")); }
+inline RadioGroup *triggerGroup(const MainWindow &w) { return named<RadioGroup>(w, QStringLiteral("triggerGroup")); }
+inline RadioGroup *numberStyleGroup(const MainWindow &w) { return named<RadioGroup>(w, QStringLiteral("numberStyleGroup")); }
+inline QGroupBox *serialNumberGroup(const MainWindow &w) { return named<QGroupBox>(w, QStringLiteral("serialNumberGroup")); }
+inline QSpinBox *serialNumberSpin(const MainWindow &w) { return named<QSpinBox>(w, QStringLiteral("serialNumberSpin")); }
+inline QGroupBox *keySpeedGroup(const MainWindow &w) { return named<QGroupBox>(w, QStringLiteral("keySpeedGroup")); }
+inline QSpinBox *keySpeedSpin(const MainWindow &w) { return named<QSpinBox>(w, QStringLiteral("keySpeedSpin")); }
+
+// Menu items: "portAction1".."portAction8", "baudRateAction1200".., 
+// "modelAction-IC-746".., "storeAction1".."storeAction4", "storeAllAction",
+// "storeExitAction", "clearHistoriesAction".
+inline QAction *action(const MainWindow &w, const QString &name) { return named<QAction>(w, name); }
+inline QAction *portAction(const MainWindow &w, int n) { return action(w, QStringLiteral("portAction%1").arg(n)); }
+inline QAction *baudRateAction(const MainWindow &w, int rate) { return action(w, QStringLiteral("baudRateAction%1").arg(rate)); }
+inline QAction *modelAction(const MainWindow &w, const QString &model) { return action(w, QStringLiteral("modelAction-") + model); }
+inline QAction *storeAction(const MainWindow &w, int n) { return action(w, QStringLiteral("storeAction%1").arg(n)); }
+
+// Delivers the window's activation, as the platform does when the window
+// becomes active; the first one loads the settings and opens the port.
+inline void activate(MainWindow &w)
+{
+    QEvent e(QEvent::WindowActivate);
+    QApplication::sendEvent(&w, &e);
+}
+
+// Records the message boxes the program shows, instead of showing them, and
+// answers each at once with its first button (OK where it has one). A test
+// that must act while a box would be up sets `whileShown`.
+class MessageRecorder {
+public:
+    MessageRecorder()
+    {
+        messages::setHandler([this](QMessageBox::Icon icon, const QString &title, const QString &text,
+                                    QMessageBox::StandardButtons offered) {
+            icons << icon;
+            titles << title;
+            texts << text;
+            buttons << offered;
+            if (whileShown)
+                whileShown(text);
+            return offered.testFlag(QMessageBox::Ok) ? QMessageBox::Ok
+                                                     : QMessageBox::StandardButton(int(offered) & -int(offered));
+        });
+    }
+    ~MessageRecorder() { messages::setHandler({}); }
+    MessageRecorder(const MessageRecorder &) = delete;
+    MessageRecorder &operator=(const MessageRecorder &) = delete;
+
+    void clear()
+    {
+        icons.clear();
+        titles.clear();
+        texts.clear();
+        buttons.clear();
+    }
+
+    QList<QMessageBox::Icon> icons;
+    QStringList titles;
+    QStringList texts;
+    QList<QMessageBox::StandardButtons> buttons;
+    std::function<void(const QString &text)> whileShown;
+};
+
+}  // namespace windowtest
