@@ -116,7 +116,7 @@ int SettingsStore::defaultAddress(const QString &model)
     return m ? m->id : 0x5C;
 }
 
-std::optional<StoredSettings> SettingsStore::load()
+std::optional<StoredSettings> SettingsStore::load(Damaged damaged)
 {
     m_notice.clear();
     QSettings s(QSettings::NativeFormat, QSettings::UserScope, stored::Organisation, stored::Application);
@@ -127,7 +127,11 @@ std::optional<StoredSettings> SettingsStore::load()
         // The user is told, and the file is kept as it was before the save at
         // exit replaces it. What could be read of it is used if it is whole;
         // otherwise the defaults.
-        keepDamaged(s.fileName(), s.status() == QSettings::AccessError);
+        if (damaged == Damaged::Keep)
+            keepDamaged(s.fileName(), s.status() == QSettings::AccessError);
+        else
+            m_notice = QStringLiteral("The settings file %1 is damaged; the settings that could be read are used.")
+                           .arg(s.fileName());
         try {
             return read(s);
         } catch (const std::runtime_error &) {

@@ -23,9 +23,12 @@ public:
     // The stored settings, or nothing when the file holds none (then the
     // defaults apply). Values the window cannot use fall back to the
     // first-start defaults; a missing or unreadable value throws
-    // std::runtime_error, naming it. A damaged file is copied aside first
-    // and described in notice(); what could be read of it is returned.
-    std::optional<StoredSettings> load();
+    // std::runtime_error, naming it. A damaged file is described in notice()
+    // and what could be read of it is returned; the window, which will
+    // write the file anew, has it copied aside first (keepDamaged), a reader
+    // that writes nothing leaves it alone.
+    enum class Damaged { Keep, LeaveAlone };
+    std::optional<StoredSettings> load(Damaged damaged = Damaged::Keep);
     // What the last load found wrong with the file, for the user; empty
     // when it was sound.
     QString notice() const { return m_notice; }

@@ -65,20 +65,22 @@ trap cleanup EXIT
 layout=(
   bin/tolvane
   bin/tolvane-rigsim
+  bin/tolvane-cli
+  share/man/man1/tolvane-cli.1.gz
   share/applications/tolvane.desktop
   share/icons/hicolor/scalable/apps/tolvane.svg
 )
 
 # --- 1. cmake --install ------------------------------------------------------
 prefix=$scratch/prefix
-cmake --build "$build" -j"$(nproc)" --target tolvane tolvane-rigsim >"$scratch/build.log" 2>&1 ||
-  { cat "$scratch/build.log" >&2; fail "building tolvane and tolvane-rigsim in $build"; }
+cmake --build "$build" -j"$(nproc)" --target tolvane tolvane-rigsim tolvane-cli manpages >"$scratch/build.log" 2>&1 ||
+  { cat "$scratch/build.log" >&2; fail "building tolvane, tolvane-rigsim and tolvane-cli in $build"; }
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log" >&2; fail "cmake --install $build --prefix $prefix"; }
 for f in "${layout[@]}"; do
   [ -f "$prefix/$f" ] || fail "cmake --install did not put $f under the prefix"
 done
-for f in bin/tolvane bin/tolvane-rigsim; do
+for f in bin/tolvane bin/tolvane-rigsim bin/tolvane-cli; do
   [ -x "$prefix/$f" ] || fail "cmake --install: $f is not executable"
 done
 ok "cmake --install layout: ${layout[*]}"
@@ -97,7 +99,7 @@ dpkg-deb -c "$deb" >"$scratch/contents" || fail "dpkg-deb -c $deb"
 for f in "${layout[@]}"; do
   grep -q " \./usr/$f\$" "$scratch/contents" || fail "the package has no /usr/$f"
 done
-for f in bin/tolvane bin/tolvane-rigsim; do
+for f in bin/tolvane bin/tolvane-rigsim bin/tolvane-cli; do
   grep -Eq "^-rwxr-xr-x root/root .* \./usr/$f\$" "$scratch/contents" ||
     fail "/usr/$f in the package is not an executable owned by root"
 done
@@ -139,7 +141,7 @@ icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -f "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon=$icon has no icon in the package"
 file -b "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg" | grep -q 'SVG' ||
   fail "the packaged icon is not an SVG image: $(file -b "$root/usr/share/icons/hicolor/scalable/apps/$icon.svg")"
-for f in tolvane tolvane-rigsim; do
+for f in tolvane tolvane-rigsim tolvane-cli; do
   kind=$(file -b "$root/usr/bin/$f")
   case $kind in
     ELF*", stripped"*) ;;
@@ -169,7 +171,7 @@ fi
 installed_here=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$deb" >"$scratch/apt.log" 2>&1 ||
   { cat "$scratch/apt.log" >&2; fail "apt-get install $deb"; }
-for f in tolvane tolvane-rigsim; do
+for f in tolvane tolvane-rigsim tolvane-cli; do
   [ "$(command -v "$f")" = "/usr/bin/$f" ] || fail "$f is not on PATH as /usr/bin/$f after installing"
 done
 ok "apt-get install ./$(basename "$deb")"
@@ -182,7 +184,7 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 xcb=/usr/lib/$multiarch/qt6/plugins/platforms/libqxcb.so
 [ -f "$xcb" ] || fail "no X11 platform plugin ($xcb) after installing tolvane"
 : >"$scratch/needed"
-for obj in /usr/bin/tolvane /usr/bin/tolvane-rigsim "$xcb"; do
+for obj in /usr/bin/tolvane /usr/bin/tolvane-rigsim /usr/bin/tolvane-cli "$xcb"; do
   ldd "$obj" >"$scratch/ldd" || fail "ldd $obj"
   if grep -q 'not found' "$scratch/ldd"; then
     grep 'not found' "$scratch/ldd" >&2
@@ -237,6 +239,12 @@ run_app "started by name on Xvfb (xcb)" QT_QPA_PLATFORM=xcb xvfb-run -a timeout 
 tolvane-rigsim --list-models >"$scratch/models" 2>&1 || { cat "$scratch/models" >&2; fail "tolvane-rigsim --list-models"; }
 [ -s "$scratch/models" ] || fail "tolvane-rigsim --list-models printed nothing"
 ok "tolvane-rigsim --list-models"
+env HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" tolvane-cli --help >"$scratch/cli-help" 2>&1 ||
+  { cat "$scratch/cli-help" >&2; fail "tolvane-cli --help"; }
+grep -q 'load FILE' "$scratch/cli-help" || fail "tolvane-cli --help does not name its commands"
+man -l /usr/share/man/man1/tolvane-cli.1.gz >/dev/null 2>&1 || [ -s /usr/share/man/man1/tolvane-cli.1.gz ] ||
+  fail "the manual page of tolvane-cli is missing or empty"
+ok "tolvane-cli --help and its manual page"
 
 installed_here=0
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tolvane >"$scratch/apt.log" 2>&1 ||

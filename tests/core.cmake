@@ -6,3 +6,5 @@ tolvane_add_test(test_rigcontrol SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_r
   LIBS tolvane_app rigsim_lib LABELS tsan)
 tolvane_add_test(test_faults SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_faults.cpp
   LIBS tolvane_app rigsim_lib LABELS tsan)
+tolvane_add_test(test_messagesets SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_messagesets.cpp
+  LIBS tolvane_app rigsim_lib)

@@ -2,7 +2,7 @@
 // reach the line, replies that come back in pieces, and stores that wait on
 // a shared line or on a far end that reads nothing.
 #include "civmessage.h"
-#include "ptypeer.h"
+#include "pty.h"
 #include "rigsession.h"
 #include "seriallink.h"
 #include "serialport.h"
@@ -68,7 +68,7 @@ private:
     // reaches "Ready", so that stores are allowed; false when it does not.
     bool ReadToReady();
 
-    PtyPeer *peer_ = nullptr;
+    Pty *peer_ = nullptr;
     SerialPort *port_ = nullptr;
     SerialLink *link_ = nullptr;
     RigSession *session_ = nullptr;
@@ -77,8 +77,9 @@ private:
 
 void TestSerialLink::init()
 {
-    peer_ = new PtyPeer;
+    peer_ = new Pty;
     QVERIFY(peer_->ok());
+    QVERIFY(peer_->holdOpen());
     const QString path = peer_->path();
     SerialPort::setDeviceMap([path](int) { return ComDevice{path, {}, {}}; });
     dialogs_.clear();
@@ -121,9 +122,9 @@ bool TestSerialLink::ReadToReady()
     // makes the session send the next request.
     QByteArray line;
     const auto answerWhatCame = [&] {
-        line += peer_->read(0, 100);
+        line += peer_->receiveUntilQuiet(0, 100);
         for (int end; (end = line.indexOf(char(0xFD))) >= 0; line.remove(0, end + 1))
-            peer_->write(RigAnswer(line.left(end + 1)));
+            peer_->send(RigAnswer(line.left(end + 1)));
         return !ready.isEmpty();
     };
     return QTest::qWaitFor(answerWhatCame) && session_->storesAllowed();
@@ -134,7 +135,7 @@ void TestSerialLink::frameGoesOutInOneWrite()
     const QByteArray frame = civ::encodeFrame(0x5C, Hex("1A 02 01"));
     QVERIFY(link_->send(frame));
     QCOMPARE(port_->bytesTransferred(), std::uint32_t(frame.size()));
-    QCOMPARE(peer_->read().toHex(' '), Hex("FE FE 5C E0 1A 02 01 FD").toHex(' '));
+    QCOMPARE(peer_->receiveUntilQuiet().toHex(' '), Hex("FE FE 5C E0 1A 02 01 FD").toHex(' '));
 }
 
 void TestSerialLink::idQueryWhateverTheAddress_data()
@@ -154,7 +155,7 @@ void TestSerialLink::idQueryWhateverTheAddress()
     session_->setAddressText(address);
     session_->linkOpened();
     session_->step();
-    QCOMPARE(peer_->read().toHex(' '), Hex("FE FE 00 E0 19 00 FD").toHex(' '));
+    QCOMPARE(peer_->receiveUntilQuiet().toHex(' '), Hex("FE FE 00 E0 19 00 FD").toHex(' '));
     QCOMPARE(session_->readState(), RigSession::ReadState::AwaitId);
     QCOMPARE(session_->retriesLeft(), 3);
     QCOMPARE(Texts(progress), QStringList{"Connecting..."});
@@ -171,7 +172,7 @@ void TestSerialLink::closedPortSendsNothing()
     QSignalSpy lost(session_, &RigSession::linkLost);
     session_->step();
     QCOMPARE(lost.count(), 1);
-    QCOMPARE(peer_->read(50, 200), QByteArray());
+    QCOMPARE(peer_->receiveUntilQuiet(50, 200), QByteArray());
     QVERIFY2(dialogs_.isEmpty(), qPrintable(dialogs_.join(" | ")));
 }
 
@@ -184,11 +185,11 @@ void TestSerialLink::replySplitAtEveryByte()
     const int size = int(reply(1).size());
     for (int cut = 1; cut < size; ++cut) {
         const QByteArray bytes = reply(cut);
-        peer_->write(bytes.left(cut));
+        peer_->send(bytes.left(cut));
         // Every piece before the end mark leaves the receiver inside a frame.
         QTRY_VERIFY2(session_->receiver().state() != CivReceiver::State::Idle, QByteArray::number(cut));
         QCOMPARE(session_->received().memoryNumber, cut - 1);
-        peer_->write(bytes.mid(cut));
+        peer_->send(bytes.mid(cut));
         QTRY_COMPARE(session_->received().memoryNumber, cut);
         QCOMPARE(session_->received().memoryText, QStringLiteral("CQ TEST"));
         QCOMPARE(session_->receiver().state(), CivReceiver::State::Idle);
@@ -204,16 +205,16 @@ void TestSerialLink::storeWaitsForTheRigItself()
     QSignalSpy errors(session_, &RigSession::writeError);
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QVERIFY(session_->storeMemory(1, QStringLiteral("cq")));
-    QVERIFY(peer_->read().startsWith(Hex("FE FE 5C E0 1A 02 01 43 51 20")));
+    QVERIFY(peer_->receiveUntilQuiet().startsWith(Hex("FE FE 5C E0 1A 02 01 43 51 20")));
 
     // The two foreign OKs, then a key speed reply whose value shows that
     // the session has taken in all three.
-    peer_->write(Hex("FE FE E1 5C FB FD FE FE E0 64 FB FD FE FE E0 5C 14 0C 00 42 FD"));
+    peer_->send(Hex("FE FE E1 5C FB FD FE FE E0 64 FB FD FE FE E0 5C 14 0C 00 42 FD"));
     QTRY_COMPARE(session_->received().keySpeed, 42);
     QVERIFY(session_->isStoring());
     QCOMPARE(finished.count(), 0);
 
-    peer_->write(Hex("FE FE E0 5C FB FD"));
+    peer_->send(Hex("FE FE E0 5C FB FD"));
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(Texts(errors), QStringList{QString()});  // cleared at the start, no error after

@@ -1,5 +1,5 @@
-// A pseudo-terminal for port tests: the component opens the slave side
-// (path()), the test plays the far end on the master side.
+// A pseudo-terminal for tests: the program under test opens the slave side
+// (path()), the test plays the far end (a rig, a device) on the master side.
 #pragma once
 
 #include <QByteArray>
@@ -30,7 +30,20 @@ public:
         cfmakeraw(&t);
         tcsetattr(master_, TCSANOW, &t);
     }
-    ~Pty() { closeFarEnd(); }
+    ~Pty()
+    {
+        if (hold_ >= 0)
+            ::close(hold_);
+        closeFarEnd();
+    }
+
+    // Holds the slave side open as well, so that reads here wait for data
+    // instead of failing while the program under test has not opened it.
+    bool holdOpen()
+    {
+        hold_ = ::open(path_.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        return hold_ >= 0;
+    }
     Pty(const Pty &) = delete;
     Pty &operator=(const Pty &) = delete;
 
@@ -61,6 +74,23 @@ public:
         while (got.size() < count && !deadline.hasExpired()) {
             if (!waitFor(POLLIN, int(deadline.remainingTime())))
                 break;
+            char buffer[4096];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, n);
+            else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+                break;
+        }
+        return got;
+    }
+
+    // Everything that arrives until the line has been quiet for quietMs (or
+    // maxMs have passed in all).
+    QByteArray receiveUntilQuiet(int quietMs = 50, int maxMs = 2000)
+    {
+        QByteArray got;
+        QDeadlineTimer deadline(maxMs);
+        while (!deadline.hasExpired() && waitFor(POLLIN, quietMs)) {
             char buffer[4096];
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n > 0)
@@ -105,5 +135,6 @@ private:
     }
 
     int master_ = -1;
+    int hold_ = -1;
     QString path_;
 };

@@ -1,0 +1,735 @@
+// tolvane-cli end to end: the program runs as a child process against the
+// rig simulator on a pseudo-terminal, with a settings folder of its own.
+// Each case looks at the exit status, stdout, stderr, the frames that
+// reached the rig and the rig's state afterwards.
+#include "rigsim.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+QByteArray Hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// A memory write's body: 1A 02 n, then the text padded to the memory length.
+QByteArray MemoryWrite(int number, const char *text, int length)
+{
+    return Hex("1A 02") + char(number) + QByteArray(text).leftJustified(length, ' ');
+}
+
+// The rig every case starts from: M3 empty, trigger at M3 (index 2).
+rigsim::DeviceOptions Rig(const std::string &model)
+{
+    rigsim::DeviceOptions d;
+    d.model = model;
+    d.memories = {"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?"};
+    d.keySpeed = 28;
+    d.numberStyle = 3;
+    d.trigger = 2;
+    d.serialNumber = 1234;
+    return d;
+}
+
+bool IsIdQuery(const rigsim::Frame &f)
+{
+    return f.body == rigsim::Bytes{0x19, 0x00};
+}
+
+// The bodies of the frames the rig received, from frame `from` on.
+QList<QByteArray> Bodies(const rigsim::RigSim &sim, int from = 0)
+{
+    QList<QByteArray> bodies;
+    const std::vector<rigsim::Frame> frames = sim.receivedFrames();
+    for (std::size_t i = std::size_t(from); i < frames.size(); ++i)
+        bodies << QByteArray(reinterpret_cast<const char *>(frames[i].body.data()), int(frames[i].body.size()));
+    return bodies;
+}
+
+// What a read of the model asks, in order.
+QList<QByteArray> ReadBodies(const QString &model)
+{
+    QList<QByteArray> bodies{Hex("19 00"), Hex("1A 02 01"), Hex("1A 02 02"), Hex("1A 02 03"), Hex("1A 02 04"),
+                             Hex("14 0C")};
+    if (model == QLatin1String("IC-756Pro2"))
+        bodies << Hex("1A 05 47") << Hex("1A 05 48") << Hex("1A 05 49");
+    else if (model == QLatin1String("IC-746Pro"))
+        bodies << Hex("1A 05 51") << Hex("1A 05 52") << Hex("1A 05 53");
+    return bodies;
+}
+
+// The value lines of a message set, without comments.
+QStringList ValueLines(const QString &text)
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1Char('#')))
+            lines << line;
+    return lines;
+}
+
+// The fixture rig as a message set of the model: the serial-number
+// settings only where the model has them, the trigger as 1..4.
+QStringList FixtureSet(const QString &model)
+{
+    QStringList lines{"model=" + model, "M1=CQ TEST DE K1ABC", "M2=TU 5NN", "M3=", "M4=QRZ?", "speed=28"};
+    if (model.endsWith(QLatin1String("Pro2")) || model == QLatin1String("IC-746Pro"))
+        lines << "style=3" << "trigger=3" << "serial=1234";
+    return lines;
+}
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// The rig's state as the cases state it: memory texts without padding and
+// the settings speed, style, trigger index, serial.
+struct State {
+    QStringList memories;
+    QList<int> settings;
+};
+
+State StateOf(const rigsim::DeviceState &d)
+{
+    State s;
+    for (const std::string &m : d.memories)
+        s.memories << QString::fromStdString(m).trimmed();
+    s.settings = {d.keySpeed, d.numberStyle, d.trigger, d.serialNumber};
+    return s;
+}
+}  // namespace
+
+class TestCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void readPrintsTheRig_data();
+    void readPrintsTheRig();
+    void writeSendsOnlyTheGivenItems_data();
+    void writeSendsOnlyTheGivenItems();
+    void refusedItem_data();
+    void refusedItem();
+    void silentRig();
+    void silentWrite();
+    void lineDropped_data();
+    void lineDropped();
+    void saveThenLoadRestoresTheRig();
+    void loadWritesWhatDiffers_data();
+    void loadWritesWhatDiffers();
+    void badSetFile_data();
+    void badSetFile();
+    void usageErrors_data();
+    void usageErrors();
+    void storedSettingsAreTheDefaults_data();
+    void storedSettingsAreTheDefaults();
+    void portInUse();
+    void damagedSettingsAreOnlyRead();
+    void lineOptionsCoverAnIncompleteSettingsFile();
+    void help();
+
+private:
+    // Starts the simulator with its link in the case's folder.
+    bool StartSim(std::vector<rigsim::DeviceOptions> devices, const rigsim::Faults &faults = {});
+    // Runs the program to its end; "LINK" in an argument is the link's path.
+    Run Cli(const QStringList &args, const QMap<QString, QString> &env = {});
+    QString Link() const { return dir_->filePath(QStringLiteral("link")); }
+    QString WriteFile(const QString &name, const QByteArray &contents);
+
+    QString cli_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<rigsim::RigSim> sim_;
+};
+
+void TestCli::initTestCase()
+{
+    cli_ = qEnvironmentVariable("TOLVANE_CLI");
+    QVERIFY2(QFileInfo(cli_).isExecutable(), "TOLVANE_CLI must name the tolvane-cli program (CTest sets it)");
+}
+
+void TestCli::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+    QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("config")));
+}
+
+void TestCli::cleanup()
+{
+    sim_.reset();
+    dir_.reset();
+}
+
+bool TestCli::StartSim(std::vector<rigsim::DeviceOptions> devices, const rigsim::Faults &faults)
+{
+    rigsim::Options o;
+    o.devices = std::move(devices);
+    o.faults = faults;
+    o.linkPath = Link().toStdString();
+    sim_ = std::make_unique<rigsim::RigSim>(o);
+    if (sim_->start())
+        return true;
+    qWarning("rigsim: %s", sim_->errorString().c_str());
+    return false;
+}
+
+Run TestCli::Cli(const QStringList &args, const QMap<QString, QString> &env)
+{
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    for (int n = 1; n <= 9; ++n)
+        e.remove(QStringLiteral("TOLVANE_COM%1").arg(n));
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_->filePath(QStringLiteral("config")));
+    for (auto it = env.begin(); it != env.end(); ++it)
+        e.insert(it.key(), it.value());
+    QStringList a;
+    for (const QString &arg : args)
+        a << QString(arg).replace(QLatin1String("LINK"), Link());
+
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.start(cli_, a);
+    Run r;
+    // A generous bound only so that a hung program fails the case instead of
+    // the whole suite; nothing is asserted about the time taken.
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        r.err = QStringLiteral("(did not end) ");
+    }
+    if (p.exitStatus() == QProcess::NormalExit)
+        r.status = p.exitCode();
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err += QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+QString TestCli::WriteFile(const QString &name, const QByteArray &contents)
+{
+    const QString path = dir_->filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(contents) != contents.size())
+        return QString();
+    return path;
+}
+
+void TestCli::readPrintsTheRig_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QStringList>("lines");
+
+    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << false << FixtureSet("IC-756Pro2");
+    QTest::newRow("IC-756Pro2 json") << "IC-756Pro2" << true << FixtureSet("IC-756Pro2");
+    QTest::newRow("IC-756Pro: no settings") << "IC-756Pro" << false << FixtureSet("IC-756Pro");
+    QTest::newRow("IC-756Pro json: no settings") << "IC-756Pro" << true << FixtureSet("IC-756Pro");
+}
+
+void TestCli::readPrintsTheRig()
+{
+    QFETCH(QString, model);
+    QFETCH(bool, json);
+    QFETCH(QStringList, lines);
+    QVERIFY(StartSim({Rig(model.toStdString())}));
+
+    QStringList args{"--port", "LINK", "--model", model, "read"};
+    if (json)
+        args << "--json";
+    const Run r = Cli(args);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    if (!json) {
+        QCOMPARE(ValueLines(r.out), lines);
+    } else {
+        // One line, one object: the same values, numbers as numbers.
+        QVERIFY(r.out.endsWith(QLatin1Char('\n')));
+        QCOMPARE(r.out.count(QLatin1Char('\n')), 1);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QJsonObject want;
+        for (const QString &line : lines) {
+            const QString key = line.section(QLatin1Char('='), 0, 0);
+            const QString value = line.section(QLatin1Char('='), 1);
+            const bool number = key == QLatin1String("speed") || key == QLatin1String("style") ||
+                                key == QLatin1String("trigger") || key == QLatin1String("serial");
+            want.insert(key, number ? QJsonValue(value.toInt()) : QJsonValue(value));
+        }
+        QCOMPARE(doc.object(), want);
+    }
+    // A read asks only what the model has, at the model's address.
+    QCOMPARE(Bodies(*sim_), ReadBodies(model));
+    const std::uint8_t address = model == QLatin1String("IC-756Pro2") ? 0x64 : 0x5C;
+    for (const rigsim::Frame &f : sim_->receivedFrames())
+        QCOMPARE(int(f.to), IsIdQuery(f) ? 0x00 : int(address));
+}
+
+void TestCli::writeSendsOnlyTheGivenItems_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("memories");  // the rig's afterwards
+    QTest::addColumn<QList<int>>("settings");   // speed, style, trigger index, serial
+
+    // Given out of order; written memories first, then speed, trigger, serial.
+    QTest::newRow("IC-756Pro2 every kind")
+        << "IC-756Pro2"
+        << QStringList{"--serial", "42", "--m3", "de k1abc", "--trigger", "4", "--m1", "  cq  ", "--speed", "30"}
+        << QList<QByteArray>{MemoryWrite(1, "CQ", 55), MemoryWrite(3, "DE K1ABC", 55), Hex("14 0C 00 30"),
+                             Hex("1A 05 48 03"), Hex("1A 05 49 00 42")}
+        << "M1: stored\nM3: stored\nkey speed: stored\ncount up trigger mem: stored\nserial number: stored\n"
+        << QStringList{"CQ", "TU 5NN", "DE K1ABC", "QRZ?"} << QList<int>{30, 3, 3, 42};
+    QTest::newRow("IC-756Pro2 style only")
+        << "IC-756Pro2" << QStringList{"--style", "0"} << QList<QByteArray>{Hex("1A 05 47 00")}
+        << "number style: stored\n"
+        << QStringList{"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?"} << QList<int>{28, 0, 2, 1234};
+    QTest::newRow("IC-756Pro2 memory of full length, empty memory")
+        << "IC-756Pro2" << QStringList{"--m2", QString(55, QLatin1Char('9')), "--m4", ""}
+        << QList<QByteArray>{Hex("1A 02 02") + QByteArray(55, '9'), MemoryWrite(4, "", 55)}
+        << "M2: stored\nM4: stored\n"
+        << QStringList{"CQ TEST DE K1ABC", QString(55, QLatin1Char('9')), "", ""} << QList<int>{28, 3, 2, 1234};
+    QTest::newRow("IC-756Pro memory and speed")
+        << "IC-756Pro" << QStringList{"--speed", "255", "--m4", "tu"}
+        << QList<QByteArray>{MemoryWrite(4, "TU", 55), Hex("14 0C 02 55")} << "M4: stored\nkey speed: stored\n"
+        << QStringList{"CQ TEST DE K1ABC", "TU 5NN", "", "TU"} << QList<int>{255, 3, 2, 1234};
+    QTest::newRow("IC-746Pro its own items and length")
+        << "IC-746Pro" << QStringList{"--trigger", "1", "--style", "2", "--serial", "7", "--m1", "x"}
+        << QList<QByteArray>{MemoryWrite(1, "X", 50), Hex("1A 05 51 02"), Hex("1A 05 52 00"), Hex("1A 05 53 00 07")}
+        << "M1: stored\nnumber style: stored\ncount up trigger mem: stored\nserial number: stored\n"
+        << QStringList{"X", "TU 5NN", "", "QRZ?"} << QList<int>{28, 2, 0, 7};
+}
+
+void TestCli::writeSendsOnlyTheGivenItems()
+{
+    QFETCH(QString, model);
+    QFETCH(QStringList, args);
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QString, out);
+    QFETCH(QStringList, memories);
+    QFETCH(QList<int>, settings);
+    QVERIFY(StartSim({Rig(model.toStdString())}));
+
+    const Run r = Cli(QStringList{"--port", "LINK", "--model", model, "write"} + args);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, out);
+    // The rig was read first; then exactly the given items went out.
+    const QList<QByteArray> read = ReadBodies(model);
+    QCOMPARE(Bodies(*sim_).mid(0, read.size()), read);
+    QCOMPARE(Bodies(*sim_, int(read.size())), writes);
+    const State after = StateOf(sim_->device());
+    QCOMPARE(after.memories, memories);
+    QCOMPARE(after.settings, settings);
+}
+
+void TestCli::refusedItem_data()
+{
+    QTest::addColumn<QByteArray>("refused");  // body prefix the rig answers NG
+    QTest::addColumn<QString>("err");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QStringList>("memories");
+    QTest::addColumn<QList<int>>("settings");
+
+    // The prefix catches the write of M2 ("TU...") but not its read.
+    QTest::newRow("M2") << Hex("1A 02 02 54") << "tolvane-cli: Error writing M2\n"
+                        << "M1: stored\nserial number: stored\n"
+                        << QStringList{"5NN", "TU 5NN", "", "QRZ?"} << QList<int>{28, 3, 2, 77};
+    QTest::newRow("serial number") << Hex("1A 05 49 00") << "tolvane-cli: Error writing serial number\n"
+                                   << "M1: stored\nM2: stored\n"
+                                   << QStringList{"5NN", "TU", "", "QRZ?"} << QList<int>{28, 3, 2, 1234};
+}
+
+void TestCli::refusedItem()
+{
+    QFETCH(QByteArray, refused);
+    QFETCH(QString, err);
+    QFETCH(QString, out);
+    QFETCH(QStringList, memories);
+    QFETCH(QList<int>, settings);
+    rigsim::Faults faults;
+    faults.ngCommands = {rigsim::Bytes(refused.begin(), refused.end())};
+    QVERIFY(StartSim({Rig("IC-756Pro2")}, faults));
+
+    const Run r = Cli({"--port", "LINK", "--model", "IC-756Pro2", "write", "--m1", "5nn", "--m2", "tu", "--serial", "77"});
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.status, 1);
+    // The other items are still written.
+    QCOMPARE(r.out, out);
+    const State after = StateOf(sim_->device());
+    QCOMPARE(after.memories, memories);
+    QCOMPARE(after.settings, settings);
+}
+
+void TestCli::silentRig()
+{
+    rigsim::Faults faults;
+    faults.silentAfterFrames = 0;
+    QVERIFY(StartSim({Rig("IC-756Pro2")}, faults));
+
+    const Run r = Cli({"--port", "LINK", "--model", "IC-756Pro2", "write", "--m1", "QRL?"});
+    QCOMPARE(r.err, QStringLiteral("tolvane-cli: Rig is not responding.\n"));
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QString());
+    // Nothing but ID queries: without a read no write goes out.
+    const QList<QByteArray> bodies = Bodies(*sim_);
+    QVERIFY(!bodies.isEmpty());
+    QCOMPARE(QList<QByteArray>(bodies.size(), Hex("19 00")), bodies);
+}
+
+void TestCli::silentWrite()
+{
+    // Silent to a key speed write below 100, not to the read "14 0C".
+    rigsim::Faults faults;
+    faults.silentCommands = {{0x14, 0x0C, 0x00}};
+    QVERIFY(StartSim({Rig("IC-756Pro2")}, faults));
+
+    const Run r = Cli({"--port", "LINK", "--model", "IC-756Pro2", "write", "--m1", "qrl?", "--speed", "20"});
+    QVERIFY2(r.err.contains(QLatin1String("tolvane-cli: Error writing key speed: no answer from the rig\n")),
+             qPrintable(r.err));
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QStringLiteral("M1: stored\n"));
+    QCOMPARE(StateOf(sim_->device()).memories.value(0), QStringLiteral("QRL?"));
+    QCOMPARE(sim_->device().keySpeed, 28);
+}
+
+void TestCli::lineDropped_data()
+{
+    QTest::addColumn<long>("after");  // frames answered before the line drops
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");  // a line stderr must hold
+
+    QTest::newRow("during the read") << 3L << QStringList{"read"} << QString() << "tolvane-cli: Port closed\n";
+    // The read is 9 frames; the first write is answered, then the line drops.
+    QTest::newRow("during the write") << 10L << QStringList{"write", "--m1", "a", "--m2", "b"} << "M1: stored\n"
+                                      << "tolvane-cli: Error writing M2";
+}
+
+void TestCli::lineDropped()
+{
+    QFETCH(long, after);
+    QFETCH(QStringList, args);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    rigsim::Faults faults;
+    faults.dropAfterFrames = after;
+    QVERIFY(StartSim({Rig("IC-756Pro2")}, faults));
+
+    const Run r = Cli(QStringList{"--port", "LINK", "--model", "IC-756Pro2"} + args);
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    QCOMPARE(r.status, 2);
+    // A read cut short prints no half set.
+    QCOMPARE(r.out, out);
+    QVERIFY(sim_->stats().droppedOff);
+}
+
+void TestCli::saveThenLoadRestoresTheRig()
+{
+    QVERIFY(StartSim({Rig("IC-756Pro2")}));
+    const QStringList line{"--port", "LINK", "--model", "IC-756Pro2"};
+    const QString file = dir_->filePath(QStringLiteral("set.txt"));
+
+    Run r = Cli(line + QStringList{"save", file});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(ValueLines(QString::fromUtf8(saved.readAll())), FixtureSet("IC-756Pro2"));
+    QCOMPARE(Bodies(*sim_), ReadBodies(QStringLiteral("IC-756Pro2")));
+
+    // The rig changes; loading the set puts back only what changed.
+    rigsim::DeviceState changed = sim_->device();
+    const rigsim::DeviceState original = changed;
+    changed.memories[1] = "QRL?";
+    changed.keySpeed = 40;
+    changed.trigger = 0;
+    sim_->setDevice(0, changed);
+    int before = int(sim_->receivedFrames().size());
+    r = Cli(line + QStringList{"load", file});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("M2: stored\nkey speed: stored\ncount up trigger mem: stored\n"));
+    QCOMPARE(Bodies(*sim_, before + 9),
+             (QList<QByteArray>{MemoryWrite(2, "TU 5NN", 55), Hex("14 0C 00 28"), Hex("1A 05 48 02")}));
+    QCOMPARE(StateOf(sim_->device()).memories, StateOf(original).memories);
+    QCOMPARE(StateOf(sim_->device()).settings, StateOf(original).settings);
+
+    // --all writes every item, equal or not.
+    before = int(sim_->receivedFrames().size());
+    r = Cli(line + QStringList{"load", file, "--all"});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("M1: stored\nM2: stored\nM3: stored\nM4: stored\nkey speed: stored\n"
+                                   "number style: stored\ncount up trigger mem: stored\nserial number: stored\n"));
+    QCOMPARE(Bodies(*sim_, before + 9),
+             (QList<QByteArray>{MemoryWrite(1, "CQ TEST DE K1ABC", 55), MemoryWrite(2, "TU 5NN", 55),
+                                MemoryWrite(3, "", 55), MemoryWrite(4, "QRZ?", 55), Hex("14 0C 00 28"),
+                                Hex("1A 05 47 03"), Hex("1A 05 48 02"), Hex("1A 05 49 12 34")}));
+}
+
+void TestCli::loadWritesWhatDiffers_data()
+{
+    QTest::addColumn<QByteArray>("set");
+    QTest::addColumn<bool>("all");
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<QString>("out");
+
+    const QString nothing = QStringLiteral("nothing to write: the rig holds it already\n");
+    QTest::newRow("equal to the rig") << FixtureSet("IC-756Pro2").join(QLatin1Char('\n')).toUtf8() << false << QList<QByteArray>{}
+                                      << nothing;
+    // As stored: blanks at the ends do not count, lower case is upper case.
+    QTest::newRow("equal once prepared") << QByteArray("M2=  tu 5nn  \nM1=cq test de k1abc\n") << false
+                                         << QList<QByteArray>{} << nothing;
+    // The file's trigger is 1..4, the rig's index 0..3.
+    QTest::newRow("trigger as the rig has it") << QByteArray("trigger=3\n") << false << QList<QByteArray>{}
+                                               << nothing;
+    QTest::newRow("trigger differs") << QByteArray("trigger=1\n") << false
+                                     << QList<QByteArray>{Hex("1A 05 48 00")} << "count up trigger mem: stored\n";
+    QTest::newRow("a few items, one differs")
+        << QByteArray("# only two\nserial=1234\nM3=qrl?\n") << false << QList<QByteArray>{MemoryWrite(3, "QRL?", 55)}
+        << "M3: stored\n";
+    QTest::newRow("--all writes equal items") << QByteArray("speed=28\nM1=CQ TEST DE K1ABC\n") << true
+                                              << QList<QByteArray>{MemoryWrite(1, "CQ TEST DE K1ABC", 55),
+                                                                   Hex("14 0C 00 28")}
+                                              << "M1: stored\nkey speed: stored\n";
+}
+
+void TestCli::loadWritesWhatDiffers()
+{
+    QFETCH(QByteArray, set);
+    QFETCH(bool, all);
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QString, out);
+    QVERIFY(StartSim({Rig("IC-756Pro2")}));
+    const QString file = WriteFile(QStringLiteral("set.txt"), set);
+    QVERIFY(!file.isEmpty());
+
+    QStringList args{"--port", "LINK", "--model", "IC-756Pro2", "load", file};
+    if (all)
+        args << "--all";
+    const Run r = Cli(args);
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, out);
+    QCOMPARE(Bodies(*sim_, 9), writes);
+}
+
+void TestCli::badSetFile_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("set");  // empty: no file at all
+    QTest::addColumn<QString>("err");     // after "tolvane-cli: FILE: "
+
+    QTest::newRow("not key=value") << "IC-756Pro2" << QByteArray("M1=CQ\nCQ CQ\n") << "line 2: not of the form key=value";
+    QTest::newRow("speed out of range") << "IC-756Pro2" << QByteArray("# x\n\nspeed=300\n")
+                                        << "line 3: speed must be a whole number from 0 to 255";
+    QTest::newRow("setting the model lacks") << "IC-756Pro" << QByteArray("style=1\n")
+                                             << "line 1: the IC-756Pro has no style setting";
+    QTest::newRow("no such file") << "IC-756Pro2" << QByteArray() << "cannot read ";
+}
+
+void TestCli::badSetFile()
+{
+    QFETCH(QString, model);
+    QFETCH(QByteArray, set);
+    QFETCH(QString, err);
+    QVERIFY(StartSim({Rig(model.toStdString())}));
+    const QString file = set.isEmpty() ? dir_->filePath(QStringLiteral("missing.txt"))
+                                       : WriteFile(QStringLiteral("set.txt"), set);
+    QVERIFY(!file.isEmpty());
+
+    const Run r = Cli({"--port", "LINK", "--model", model, "load", file});
+    QVERIFY2(r.err.startsWith(QStringLiteral("tolvane-cli: %1: %2").arg(file, err)), qPrintable(r.err));
+    QCOMPARE(r.status, 64);
+    QCOMPARE(r.out, QString());
+    // A bad file is found before the port is opened.
+    QCOMPARE(sim_->stats().framesReceived, std::uint64_t(0));
+}
+
+void TestCli::usageErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("err");  // what the message must hold
+
+    const QStringList line{"--port", "LINK", "--model", "IC-756Pro2"};
+    QTest::newRow("no command") << line << "tolvane-cli: no command given";
+    QTest::newRow("unknown command") << line + QStringList{"erase"} << "tolvane-cli: unknown command 'erase'";
+    QTest::newRow("save without FILE") << line + QStringList{"save"} << "tolvane-cli: save takes one FILE";
+    QTest::newRow("read with an argument") << line + QStringList{"read", "x"} << "read takes no further arguments";
+    QTest::newRow("unknown option") << line + QStringList{"read", "--colour"} << "colour";
+    QTest::newRow("--speed 300") << line + QStringList{"write", "--speed", "300"}
+                                 << "--speed must be a whole number from 0 to 255";
+    QTest::newRow("--trigger 0") << line + QStringList{"write", "--trigger", "0"}
+                                 << "--trigger must be a whole number from 1 to 4";
+    QTest::newRow("--m5 on a 4-memory rig") << line + QStringList{"write", "--m5", "CQ"}
+                                            << "the IC-756Pro2 has no memory M5";
+    QTest::newRow("non-ASCII text") << line + QStringList{"write", "--m1", "TU", "--m2", QStringLiteral("CQ \u00C9A")}
+                                    << QStringLiteral("cannot send '\u00C9'");
+    QTest::newRow("text too long") << line + QStringList{"write", "--m1", QString(56, QLatin1Char('A'))}
+                                   << "M1 is longer than the IC-756Pro2 keeps (55 characters)";
+    QTest::newRow("setting the model lacks")
+        << QStringList{"--port", "LINK", "--model", "IC-756Pro", "write", "--serial", "5"}
+        << "the IC-756Pro has no serial setting";
+    QTest::newRow("--port nonsense") << QStringList{"--port", "nonsense", "--model", "IC-756Pro2", "read"}
+                                     << "--port must be COM1..COM9 or a device path";
+    QTest::newRow("--address ZZ") << line + QStringList{"--address", "ZZ", "read"}
+                                  << "'ZZ' is not a valid hexadecimal CI-V address";
+    QTest::newRow("unknown model") << QStringList{"--port", "LINK", "--model", "IC-7300", "read"}
+                                   << "'IC-7300' is not a rig model this program knows";
+    QTest::newRow("--baud 300") << line + QStringList{"--baud", "300", "read"} << "--baud must be one of";
+    QTest::newRow("write with nothing to write") << line + QStringList{"write"} << "write needs at least one of";
+    QTest::newRow("--json with save") << line + QStringList{"save", "x.txt", "--json"} << "--json goes with read";
+    QTest::newRow("--all with read") << line + QStringList{"read", "--all"} << "--all goes with load";
+    QTest::newRow("--m1 with read") << line + QStringList{"read", "--m1", "X"} << "go with write";
+    QTest::newRow("broadcast address") << line + QStringList{"--address", "00", "read"}
+                                       << "'00' is not the address of a rig";
+    QTest::newRow("our own address") << line + QStringList{"--address", "E0", "read"}
+                                     << "'E0' is not the address of a rig";
+    QTest::newRow("three digits") << line + QStringList{"--address", "1FF", "read"}
+                                  << "'1FF' is not a valid hexadecimal CI-V address";
+}
+
+void TestCli::usageErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, err);
+    QVERIFY(StartSim({Rig("IC-756Pro2")}));
+
+    const Run r = Cli(args);
+    QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    QVERIFY2(r.err.startsWith(QLatin1String("tolvane-cli: ")), qPrintable(r.err));
+    QCOMPARE(r.status, 64);
+    QCOMPARE(r.out, QString());
+    // Nothing reaches the rig: the options are checked before the port opens.
+    QCOMPARE(sim_->stats().framesReceived, std::uint64_t(0));
+}
+
+void TestCli::storedSettingsAreTheDefaults_data()
+{
+    QTest::addColumn<QByteArray>("settings");  // the window's settings file; empty: none
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("model");        // of the rig on the line
+    QTest::addColumn<int>("address");
+
+    // The rig is at an address other than its ID, so only the address
+    // that was meant reaches it.
+    const QByteArray settings("[General]\nport=COM1\npnum=1\nspeed=19200\nmod=IC-746Pro\nadr=112\n");
+    QTest::newRow("all from the settings") << settings << QStringList{"read"} << "IC-746Pro" << 0x70;
+    QTest::newRow("line options win")
+        << QByteArray("[General]\nport=COM2\npnum=2\nspeed=9600\nmod=IC-756Pro\nadr=92\n")
+        << QStringList{"--port", "LINK", "--model", "IC-746Pro", "--address", "70", "read"} << "IC-746Pro" << 0x70;
+    QTest::newRow("no settings: IC-756Pro at 5C") << QByteArray() << QStringList{"--port", "LINK", "read"}
+                                                  << "IC-756Pro" << 0x5C;
+}
+
+void TestCli::storedSettingsAreTheDefaults()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(QStringList, args);
+    QFETCH(QString, model);
+    QFETCH(int, address);
+    rigsim::DeviceOptions rig = Rig(model.toStdString());
+    rig.address = address;
+    QVERIFY(StartSim({rig}));
+    const QString folder = dir_->filePath(QStringLiteral("config/Marvek-soft"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString settingsFile = folder + QStringLiteral("/icom-civ.conf");
+    if (!settings.isEmpty())
+        QVERIFY(!WriteFile(QStringLiteral("config/Marvek-soft/icom-civ.conf"), settings).isEmpty());
+
+    const Run r = Cli(args, {{QStringLiteral("TOLVANE_COM1"), Link()}});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(ValueLines(r.out), FixtureSet(model));
+    QCOMPARE(Bodies(*sim_), ReadBodies(model));
+    for (const rigsim::Frame &f : sim_->receivedFrames())
+        QCOMPARE(int(f.to), IsIdQuery(f) ? 0x00 : address);
+    // The window's settings are read, never written.
+    QCOMPARE(QDir(folder).entryList(QDir::Files), settings.isEmpty() ? QStringList() : QStringList{"icom-civ.conf"});
+    if (!settings.isEmpty()) {
+        QFile f(settingsFile);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), settings);
+    }
+}
+
+void TestCli::portInUse()
+{
+    QVERIFY(StartSim({Rig("IC-756Pro2")}));
+    const int fd = ::open(Link().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    const bool locked = ::flock(fd, LOCK_EX) == 0;
+    const Run r = locked ? Cli({"--port", "LINK", "--model", "IC-756Pro2", "read"}) : Run{};
+    ::close(fd);
+    QVERIFY(locked);
+
+    QVERIFY2(r.err.contains(QLatin1String("in use by another program")), qPrintable(r.err));
+    // A device given by its path is named by its path.
+    QVERIFY2(r.err.contains(Link()) && !r.err.contains(QLatin1String("COM1")), qPrintable(r.err));
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(sim_->stats().framesReceived, std::uint64_t(0));
+}
+
+// The window keeps a copy of a damaged settings file before it writes the
+// file anew; the tool only reads, so it leaves the file as it is and says so.
+void TestCli::damagedSettingsAreOnlyRead()
+{
+    QVERIFY(StartSim({Rig("IC-756Pro2")}));
+    const QByteArray damaged("[General]\nport=COM1\npnum=1\nspeed=9600\nmod=IC-756Pro2\nadr=100\n[broken");
+    const QString file = WriteFile(QStringLiteral("config/Marvek-soft/icom-civ.conf"), damaged);
+    QVERIFY(!file.isEmpty());
+    for (int run = 0; run < 2; ++run) {
+        const Run r = Cli({"read"}, {{QStringLiteral("TOLVANE_COM1"), Link()}});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains(QLatin1String("is damaged")), qPrintable(r.err));
+    }
+    QCOMPARE(QDir(QFileInfo(file).path()).entryList(QDir::Files), QStringList{"icom-civ.conf"});
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), damaged);
+}
+
+// A value missing from the settings file does not matter when the line
+// options give everything the tool would take from it.
+void TestCli::lineOptionsCoverAnIncompleteSettingsFile()
+{
+    QVERIFY(StartSim({Rig("IC-756Pro2")}));
+    QVERIFY(!WriteFile(QStringLiteral("config/Marvek-soft/icom-civ.conf"), "[General]\nport=COM1\nmod=IC-746\n").isEmpty());
+    const Run r = Cli({"--port", Link(), "--baud", "9600", "--model", "IC-756Pro2", "read"});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    const Run partial = Cli({"--port", Link(), "--model", "IC-756Pro2", "read"});
+    QCOMPARE(partial.status, 64);
+    QVERIFY2(partial.err.contains(QLatin1String("The setting 'speed' is missing")), qPrintable(partial.err));
+}
+
+void TestCli::help()
+{
+    const Run r = Cli({"--help"});
+    QCOMPARE(r.status, 0);
+    for (const char *command : {"read [--json]", "write [--m1 TEXT]", "save FILE", "load FILE [--all]"})
+        QVERIFY2(r.out.contains(QLatin1String(command)), command);
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"

@@ -1,0 +1,159 @@
+// The window's two message set items, offscreen against the rig simulator:
+// saving what the fields show, loading a set into the fields (and nothing
+// into the rig), refusing a faulty file, and remembering the folder.
+#include "rigfixture.h"
+#include "settingsstore.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace rigfixture;
+using namespace windowtest;
+
+class TestMessageSets : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void onlyWhileEditing();
+    void saveWhatTheFieldsShow();
+    void loadFillsTheFieldsOnly();
+    void faultyFileChangesNothing();
+
+private:
+    void ReadyOn(const std::string &Model);
+    QTemporaryDir dir_;
+    std::unique_ptr<rigsim::RigSim> sim_;
+    MainWindow *window_ = nullptr;
+    MessageRecorder *boxes_ = nullptr;
+    QStringList asked_;    // folders the file dialog was opened in
+    QString answer_;       // the file the "user" picks
+};
+
+void TestMessageSets::initTestCase()
+{
+    QVERIFY(dir_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
+    messages::setFileChooser([this](messages::FileAction, const QString &, const QString &folder, const QString &) {
+        asked_ << folder;
+        return answer_;
+    });
+}
+
+void TestMessageSets::init()
+{
+    ClearSettings();
+    boxes_ = new MessageRecorder;
+    asked_.clear();
+}
+
+void TestMessageSets::cleanup()
+{
+    delete window_;
+    window_ = nullptr;
+    sim_.reset();
+    delete boxes_;
+    boxes_ = nullptr;
+}
+
+void TestMessageSets::ReadyOn(const std::string &Model)
+{
+    rigsim::Options o;
+    o.devices = {Rig(Model)};
+    sim_ = StartRig(o);
+    QVERIFY(sim_);
+    window_ = new MainWindow;
+    Activate(*window_, QString::fromStdString(Model));
+    window_->session()->step();
+    QTRY_COMPARE(window_->statusText(0), QStringLiteral("Ready"));
+}
+
+void TestMessageSets::onlyWhileEditing()
+{
+    rigsim::Options o;
+    o.devices = {Rig("IC-756Pro")};
+    o.faults.silentAfterFrames = 0;
+    sim_ = StartRig(o);
+    window_ = new MainWindow;
+    Activate(*window_, QStringLiteral("IC-756Pro"));
+    QAction *save = action(*window_, QStringLiteral("saveMessagesAction"));
+    QAction *load = action(*window_, QStringLiteral("loadMessagesAction"));
+    QVERIFY(!save->isEnabled() && !load->isEnabled());
+    answer_ = dir_.filePath(QStringLiteral("never.txt"));
+    save->trigger();
+    load->trigger();
+    QVERIFY(asked_.isEmpty());
+    QVERIFY(!QFile::exists(answer_));
+}
+
+void TestMessageSets::saveWhatTheFieldsShow()
+{
+    ReadyOn("IC-756Pro2");
+    MainWindow &w = *window_;
+    memoryField(w, 2)->setEditText(QStringLiteral("  tu 73 "));
+    keySpeedSpin(w)->setValue(30);
+    triggerGroup(w)->setCurrentIndex(3);
+    answer_ = dir_.filePath(QStringLiteral("contest/a.txt"));
+    QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("contest"))));
+    action(w, QStringLiteral("saveMessagesAction"))->trigger();
+    QFile file(answer_);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    for (const char *line : {"model=IC-756Pro2\n", "M1=CQ TEST DE K1ABC\n", "M2=TU 73\n", "M3=\n", "M4=QRZ?\n",
+                             "speed=30\n", "style=3\n", "trigger=4\n", "serial=1234\n"})
+        QVERIFY2(text.contains(line), text.constData());
+    QCOMPARE(SettingsStore::messageFolder(), dir_.filePath(QStringLiteral("contest")));
+    action(w, QStringLiteral("saveMessagesAction"))->trigger();
+    QCOMPARE(asked_.last(), dir_.filePath(QStringLiteral("contest")));
+    QVERIFY(boxes_->texts.isEmpty());
+}
+
+void TestMessageSets::loadFillsTheFieldsOnly()
+{
+    ReadyOn("IC-746Pro");
+    MainWindow &w = *window_;
+    memoryField(w, 3)->setEditText(QStringLiteral("typed here"));
+    answer_ = dir_.filePath(QStringLiteral("b.txt"));
+    QFile file(answer_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("model=IC-746Pro\nM1=cq contest\nM3=5nn\nspeed=40\nstyle=1\ntrigger=1\nserial=77\n");
+    file.close();
+    const size_t frames = sim_->receivedFrames().size();
+    action(w, QStringLiteral("loadMessagesAction"))->trigger();
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ CONTEST"));
+    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("TU 5NN"));  // not in the set: as read
+    QCOMPARE(memoryField(w, 3)->currentText(), QStringLiteral("5NN"));
+    QCOMPARE(lengthLabel(w, 3)->text(), QStringLiteral("3"));
+    QVERIFY(memoryField(w, 4)->findText(QStringLiteral("typed here")) >= 0);  // the replaced text stays offered
+    QCOMPARE(keySpeedSpin(w)->value(), 40);
+    QCOMPARE(numberStyleGroup(w)->currentIndex(), 1);
+    QCOMPARE(triggerGroup(w)->currentIndex(), 0);
+    QCOMPARE(serialNumberSpin(w)->value(), 77);
+    QCOMPARE(sim_->receivedFrames().size(), frames);  // nothing went to the rig
+    QVERIFY(boxes_->texts.isEmpty());
+}
+
+void TestMessageSets::faultyFileChangesNothing()
+{
+    ReadyOn("IC-756Pro");
+    MainWindow &w = *window_;
+    answer_ = dir_.filePath(QStringLiteral("bad.txt"));
+    QFile file(answer_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("M1=NEW\nM2=" + QByteArray(56, 'X') + "\nserial=3\n");
+    file.close();
+    action(w, QStringLiteral("loadMessagesAction"))->trigger();
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY2(boxes_->texts.first().contains(QStringLiteral("line 2: M2 has 56 characters; the IC-756Pro keeps 55")),
+             qPrintable(boxes_->texts.first()));
+    QVERIFY2(boxes_->texts.first().contains(QStringLiteral("line 3: the IC-756Pro has no serial setting")),
+             qPrintable(boxes_->texts.first()));
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+}
+
+QTEST_MAIN(TestMessageSets)
+#include "test_messagesets.moc"
