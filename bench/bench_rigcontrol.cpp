@@ -14,6 +14,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QStringList>
 #include <QTimer>
@@ -160,6 +163,43 @@ void ReadAndStore(int Baud)
     Print("store all, IC-756Pro2", Baud, store);
 }
 
+// tolvane-cli read as a script runs it: the whole process, from start to
+// exit, against the wire time of the bytes its read needs.
+void CliRead(const QString &Cli, int Baud)
+{
+    rigsim::Options o;
+    rigsim::DeviceOptions d;
+    d.model = "IC-756Pro2";
+    d.memories = {"CQ TEST DE K1ABC K1ABC TEST", "TU 5NN 001", "AGN?", "K1ABC"};
+    o.devices = {d};
+    o.faults.baud = Baud;
+    QTemporaryDir dir;
+    o.linkPath = dir.filePath(QStringLiteral("link")).toStdString();
+    rigsim::RigSim sim(o);
+    if (!dir.isValid() || !sim.start()) {
+        std::printf("rigsim: %s\n", sim.errorString().c_str());
+        return;
+    }
+    QProcess cli;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+    cli.setProcessEnvironment(env);
+    const std::uint64_t before = sim.stats().wireBytes;
+    QElapsedTimer t;
+    t.start();
+    cli.start(Cli, {QStringLiteral("--port"), QString::fromStdString(o.linkPath), QStringLiteral("--baud"),
+                    QString::number(Baud), QStringLiteral("--model"), QStringLiteral("IC-756Pro2"), QStringLiteral("read")});
+    if (!cli.waitForFinished(30000) || cli.exitCode() != 0) {
+        std::printf("tolvane-cli read failed: %s\n", cli.readAllStandardError().constData());
+        return;
+    }
+    Figure f;
+    f.seconds = t.nsecsElapsed() / 1e9;
+    sim.waitForStats([&](const rigsim::LineStats &s) { return s.wireBytes > before; }, 1000);
+    f.wireSeconds = (sim.stats().wireBytes - before) * 10.0 / Baud;
+    Print("tolvane-cli read (process)", Baud, f);
+}
+
 void CpuWhileWaiting()
 {
     rigsim::Options o;
@@ -199,6 +239,14 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     for (int baud : {9600, 19200})
         ReadAndStore(baud);
+    // The command-line tool beside this program, as the build puts it.
+    const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/cli/tolvane-cli");
+    if (QFileInfo::exists(cli)) {
+        for (int baud : {9600, 19200})
+            CliRead(cli, baud);
+    } else {
+        std::printf("tolvane-cli not built beside the benchmark: %s\n", qPrintable(cli));
+    }
     CpuWhileWaiting();
     return 0;
 }
