@@ -107,7 +107,8 @@ void Print(const char *What, int Baud, const Figure &F)
                 F.seconds / F.wireSeconds);
 }
 
-void ReadAndStore(int Baud)
+// An IC-756Pro2 with contest messages, every byte taking its wire time.
+rigsim::Options SimulatedRig(int Baud)
 {
     rigsim::Options o;
     rigsim::DeviceOptions d;
@@ -115,6 +116,12 @@ void ReadAndStore(int Baud)
     d.memories = {"CQ TEST DE K1ABC K1ABC TEST", "TU 5NN 001", "AGN?", "K1ABC"};
     o.devices = {d};
     o.faults.baud = Baud;
+    return o;
+}
+
+void ReadAndStore(int Baud)
+{
+    rigsim::Options o = SimulatedRig(Baud);
     rigsim::RigSim sim(o);
     if (!sim.start()) {
         std::printf("rigsim: %s\n", sim.errorString().c_str());
@@ -167,12 +174,7 @@ void ReadAndStore(int Baud)
 // exit, against the wire time of the bytes its read needs.
 void CliRead(const QString &Cli, int Baud)
 {
-    rigsim::Options o;
-    rigsim::DeviceOptions d;
-    d.model = "IC-756Pro2";
-    d.memories = {"CQ TEST DE K1ABC K1ABC TEST", "TU 5NN 001", "AGN?", "K1ABC"};
-    o.devices = {d};
-    o.faults.baud = Baud;
+    rigsim::Options o = SimulatedRig(Baud);
     QTemporaryDir dir;
     o.linkPath = dir.filePath(QStringLiteral("link")).toStdString();
     rigsim::RigSim sim(o);
