@@ -94,6 +94,27 @@ public:
         fd_ = -1;
     }
 
+    // Sets the port to one of the standard rates 1200..115200, as a
+    // controller probing for its rig would. False for any other rate.
+    bool setSpeed(int baud)
+    {
+        speed_t s;
+        switch (baud) {
+        case 1200: s = B1200; break;
+        case 2400: s = B2400; break;
+        case 4800: s = B4800; break;
+        case 9600: s = B9600; break;
+        case 19200: s = B19200; break;
+        case 38400: s = B38400; break;
+        case 57600: s = B57600; break;
+        case 115200: s = B115200; break;
+        default: return false;
+        }
+        termios t{};
+        return ::tcgetattr(fd_, &t) == 0 && ::cfsetispeed(&t, s) == 0 &&
+               ::cfsetospeed(&t, s) == 0 && ::tcsetattr(fd_, TCSANOW, &t) == 0;
+    }
+
     // Writes `out` and reads until `expect` bytes have come back (reading
     // while writing, so a long echo cannot stall the line), the far end hangs
     // up, or timeoutMs passes. Returns what was read.

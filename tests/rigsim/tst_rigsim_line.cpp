@@ -1,5 +1,6 @@
 // The simulated line: each fault on request, the controller closing and
-// reopening its port, bad input, and an idle line that does not spin.
+// reopening its port, bad input, an idle line that does not spin, and rigs
+// that answer only at their own rate.
 #include "lineend.h"
 #include "rigsim.h"
 
@@ -47,6 +48,8 @@ private slots:
     void faultsChangeAtRunTime();
     void controllerClosesAndReopens();
     void garbageFloodLosesNothing();
+    void rigsAtTheirOwnRate_data();
+    void rigsAtTheirOwnRate();
 };
 
 void TestRigsimLine::replyDelay()
@@ -312,6 +315,59 @@ void TestRigsimLine::garbageFloodLosesNothing()
     QCOMPARE(got.size(), out.size() + kSpeed.size());
     QVERIFY(got == out + kSpeed);
     QCOMPARE(sim.stats().framesReceived, 1u);
+}
+
+void TestRigsimLine::rigsAtTheirOwnRate_data()
+{
+    QTest::addColumn<int>("lineRate");
+    QTest::addColumn<QList<int>>("portSpeeds");  // one ID query at each, in turn
+    QTest::newRow("at the rigs' rate") << 9600 << QList<int>{9600};
+    QTest::newRow("at another rate") << 19200 << QList<int>{9600};
+    QTest::newRow("probe down to the rigs' rate") << 1200 << QList<int>{19200, 9600, 4800, 1200};
+    QTest::newRow("away and back") << 4800 << QList<int>{4800, 9600, 4800, 115200, 2400, 4800};
+    QTest::newRow("rate 0 answers at any rate") << 0 << QList<int>{1200, 9600, 115200};
+}
+
+void TestRigsimLine::rigsAtTheirOwnRate()
+{
+    QFETCH(int, lineRate);
+    QFETCH(QList<int>, portSpeeds);
+
+    // Two rigs on the line: both listen at the one rate.
+    rigsim::Options o = pro2();
+    o.devices.resize(2);
+    o.devices[1].model = "IC-746Pro";
+    o.lineRate = lineRate;
+    RigSim sim(o);
+    QVERIFY2(sim.start(), sim.errorString().c_str());
+    LineEnd line(sim.portPath());
+
+    const QByteArray id = wire("[00 E0 19 00]");
+    const QByteArray ids = wire("[E0 64 19 00 64] [E0 66 19 00 66]");
+    std::uint64_t answered = 0;
+    std::uint64_t ignored = 0;
+    for (const int speed : portSpeeds) {
+        QVERIFY(line.setSpeed(speed));
+        if (lineRate == 0 || speed == lineRate) {
+            // Also shows that no reply to an ignored frame came late: it
+            // would arrive before this echo.
+            QCOMPARE(hex(line.transfer(id, id.size() + ids.size())), hex(id + ids));
+            ++answered;
+        } else {
+            // The echo comes from the interface, whatever the rate.
+            QCOMPARE(hex(line.transfer(id, id.size())), hex(id));
+            ++ignored;
+        }
+    }
+    // Once every frame has been handled any reply has been written, so the
+    // counters show whether the last one, if ignored, was answered after all.
+    QVERIFY(sim.waitForFrames(answered + ignored, 5000));
+    const rigsim::LineStats st = sim.stats();
+    QCOMPARE(st.framesReceived, answered + ignored);
+    QCOMPARE(st.framesAtWrongRate, ignored);
+    QCOMPARE(st.repliesSent, 2 * answered);
+    QCOMPARE(st.bytesToController,
+             static_cast<std::uint64_t>((answered + ignored) * id.size() + answered * ids.size()));
 }
 
 QTEST_GUILESS_MAIN(TestRigsimLine)

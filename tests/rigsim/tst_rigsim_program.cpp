@@ -48,6 +48,7 @@ private slots:
     void badArguments();
     void runsOnLinkAndPrintsStateOnExit();
     void stateOnRequestAndInFile();
+    void answersOnlyAtItsRate();
     void rigctlReadsKeySpeed_data();
     void rigctlReadsKeySpeed();
     void rigctlWritesKeySpeed();
@@ -74,7 +75,7 @@ void TestRigsimProgram::helpListsTheOptions()
     const QString help = QString::fromLatin1(p.readAllStandardOutput());
     for (const char *option :
          {"--model", "--address", "--mem1", "--mem4", "--speed", "--style", "--trigger",
-          "--serial", "--freq", "--link", "--no-echo", "--seed", "--delay", "--baud", "--split",
+          "--serial", "--freq", "--link", "--no-echo", "--rate", "--seed", "--delay", "--baud", "--split",
           "--noise", "--ng", "--silent", "--silent-after", "--drop-after", "--state-file",
           "--log", "--list-models"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
@@ -96,6 +97,9 @@ void TestRigsimProgram::badArguments_data()
         << QStringList{"--model", "IC-746", "--model", "IC-756Pro", "--address", "56"};
     QTest::newRow("ng needs hex") << QStringList{"--ng", "xyz"};
     QTest::newRow("missing value") << QStringList{"--delay"};
+    QTest::newRow("rate 0") << QStringList{"--rate", "0"};
+    QTest::newRow("rate not a number") << QStringList{"--rate", "fast"};
+    QTest::newRow("rate negative") << QStringList{"--rate=-1200"};
     QTest::newRow("unknown option") << QStringList{"--bogus"};
 }
 
@@ -190,6 +194,31 @@ void TestRigsimProgram::stateOnRequestAndInFile()
         QCOMPARE(state["devices"][0]["model"].toString(), QString("IC-756Pro2"));
         QCOMPARE(state["devices"][0]["keySpeed"].toInt(), 77);
     }
+}
+
+// With --rate the rig answers only a port set to that speed; the echo
+// comes back at any speed.
+void TestRigsimProgram::answersOnlyAtItsRate()
+{
+    QProcess p;
+    QString port;
+    QVERIFY(startRigsim(p, {"--rate", "1200"}, &port));
+    {
+        LineEnd line(port.toStdString());  // opens at 9600
+        QVERIFY(line.isOpen());
+        const QByteArray id = wire("[00 E0 19 00]");
+        const QByteArray ids = wire("[E0 64 19 00 64]");
+        QCOMPARE(hex(line.transfer(id, id.size())), hex(id));
+        QVERIFY(line.setSpeed(1200));
+        QCOMPARE(hex(line.transfer(id, id.size() + ids.size())), hex(id + ids));
+    }
+    p.terminate();
+    QVERIFY(p.waitForFinished(5000));
+    QCOMPARE(p.exitCode(), 0);
+    const QJsonObject state = lastJsonLine(p.readAllStandardOutput());
+    QCOMPARE(state["line"]["framesReceived"].toInt(), 2);
+    QCOMPARE(state["line"]["framesAtWrongRate"].toInt(), 1);
+    QCOMPARE(state["line"]["repliesSent"].toInt(), 1);
 }
 
 // Hamlib reads the key speed with 14 0C and shows it in words per minute,

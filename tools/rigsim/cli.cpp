@@ -49,6 +49,9 @@ first --model apply to the first device):
 Line:
   --link PATH         make PATH a symlink to the pty device (removed on exit)
   --no-echo           do not echo the controller's bytes
+  --rate N            the rigs' CI-V rate: frames from a controller whose port
+                      is set to another speed get no answer, only the echo
+                      (default: answer at any speed)
   --seed N            seed for noise bytes and reply pieces (default: random)
 
 Faults:
@@ -166,6 +169,9 @@ std::string parseCommandLine(const std::vector<std::string> &args, CommandLine &
             o.linkPath = value;
         } else if (name == "--no-echo") {
             o.echo = false;
+        } else if (name == "--rate") {
+            if ((err = number(1, 10000000, v)).empty())
+                o.lineRate = static_cast<int>(v);
         } else if (name == "--seed") {
             if ((err = number(1, UINT32_MAX, v)).empty())
                 o.seed = static_cast<std::uint32_t>(v);

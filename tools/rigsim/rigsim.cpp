@@ -1,5 +1,7 @@
 #include "rigsim.h"
 
+#include "linespeed.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -73,10 +75,12 @@ std::string hexByte(std::uint8_t b)
 }
 
 // A byte of the controller's that has been read from the pty and waits for
-// its turn on the wire.
+// its turn on the wire, with the speed the controller's port was set to when
+// it was read (0: not read, or unreadable).
 struct ControllerByte {
     std::uint8_t value;
     Clock::time_point readyAt;
+    long speed = 0;
 };
 
 // A byte the rig side sends: reply, noise. The first byte of a reply may not
@@ -142,7 +146,9 @@ struct RigSim::Impl {
     // next byte will be due, or nothing when both queues are empty.
     std::optional<Clock::time_point> advance(Clock::time_point now, const Faults &f,
                                              bool echoOn);
-    void handleFrame(const Frame &frame, Clock::time_point at);
+    // `speed`: the controller's port speed when the frame's last byte was
+    // read, 0 when unknown.
+    void handleFrame(const Frame &frame, Clock::time_point at, long speed);
     void queueReply(const Bytes &frameBytes, Clock::time_point notBefore, const Faults &f);
     void readController(Clock::time_point now);
     void readOpensAndCloses();
@@ -190,6 +196,10 @@ bool RigSim::start()
                 return false;
             }
         }
+    if (d->options.lineRate < 0) {
+        d->error = "the line rate must not be negative";
+        return false;
+    }
     const Faults &f = d->options.faults;
     if (f.replyDelayMs < 0 || f.baud < 0 || f.noiseBytes < 0 || f.silentAfterFrames < -1 ||
         f.dropAfterFrames < -1) {
@@ -424,8 +434,12 @@ void RigSim::Impl::readController(Clock::time_point now)
     for (;;) {
         const ssize_t got = ::read(master, buf, sizeof buf);
         if (got > 0) {
+            // The speed the controller's port is set to as these bytes
+            // arrive; only needed when the devices listen at a rate of
+            // their own. One read of it per chunk of bytes.
+            const long speed = options.lineRate > 0 ? terminalSpeed(master) : 0;
             for (ssize_t i = 0; i < got; ++i)
-                controllerQueue.push_back({buf[i], now});
+                controllerQueue.push_back({buf[i], now, speed});
             std::lock_guard<std::mutex> lock(mu);
             stats.bytesFromController += static_cast<std::uint64_t>(got);
             continue;
@@ -472,6 +486,7 @@ std::optional<Clock::time_point> RigSim::Impl::advance(Clock::time_point now, co
         }
         if (fromController) {
             const std::uint8_t b = controllerQueue.front().value;
+            const long speed = controllerQueue.front().speed;
             controllerQueue.pop_front();
             if (echoOn) {
                 pendingOut.push_back(b);
@@ -479,7 +494,7 @@ std::optional<Clock::time_point> RigSim::Impl::advance(Clock::time_point now, co
                 ++stats.echoBytes;
             }
             if (std::optional<Frame> frame = reader.feed(b))
-                handleFrame(*frame, end);
+                handleFrame(*frame, end, speed);
         } else {
             const RigByte b = rigQueue.front();
             rigQueue.pop_front();
@@ -498,8 +513,10 @@ std::optional<Clock::time_point> RigSim::Impl::advance(Clock::time_point now, co
     }
 }
 
-void RigSim::Impl::handleFrame(const Frame &frame, Clock::time_point at)
+void RigSim::Impl::handleFrame(const Frame &frame, Clock::time_point at, long speed)
 {
+    // A rig at another rate than the controller's hears only garbage.
+    const bool wrongRate = options.lineRate > 0 && speed > 0 && speed != options.lineRate;
     std::vector<Bytes> replies;
     Faults f;
     {
@@ -510,11 +527,17 @@ void RigSim::Impl::handleFrame(const Frame &frame, Clock::time_point at)
             frames.pop_front();
         f = faults;
         const std::uint64_t sinceFaults = stats.framesReceived - faultsBaseFrame;
+        if (wrongRate)
+            ++stats.framesAtWrongRate;
         if (options.log)
-            logLines.push_back("rx " + toHex(encodeFrame(frame.to, frame.from, frame.body)));
+            logLines.push_back("rx " + toHex(encodeFrame(frame.to, frame.from, frame.body)) +
+                               (wrongRate ? " (sent at " + std::to_string(speed) +
+                                                " baud, the rigs listen at " +
+                                                std::to_string(options.lineRate) + ": ignored)"
+                                          : std::string()));
 
         const bool silenced =
-            dropPending ||
+            wrongRate || dropPending ||
             (f.silentAfterFrames >= 0 &&
              sinceFaults > static_cast<std::uint64_t>(f.silentAfterFrames)) ||
             (f.dropAfterFrames >= 0 &&
@@ -797,6 +820,7 @@ std::string RigSim::stateJson() const
     }
     const LineStats &st = d->stats;
     j += "],\"line\":{\"framesReceived\":" + std::to_string(st.framesReceived) +
+         ",\"framesAtWrongRate\":" + std::to_string(st.framesAtWrongRate) +
          ",\"repliesSent\":" + std::to_string(st.repliesSent) +
          ",\"bytesFromController\":" + std::to_string(st.bytesFromController) +
          ",\"bytesToController\":" + std::to_string(st.bytesToController) +

@@ -6,7 +6,9 @@
 // back to it (echo), the ID query to the broadcast address is answered by
 // every device in turn, any other frame only by the device it is addressed
 // to. Faults can be switched on to test a controller's error handling, and
-// a baud rate makes the line take the wire time of every byte.
+// a baud rate makes the line take the wire time of every byte. The rigs can
+// be given a CI-V rate of their own: then they answer only a controller
+// whose port is set to that rate.
 //
 // I/O runs on a thread of its own that blocks in poll(); every accessor is
 // thread-safe.
@@ -52,6 +54,19 @@ struct Options {
     // Empty: one IC-756Pro2 with default state.
     std::vector<DeviceOptions> devices;
     bool echo = true;
+    // The rate the devices listen at, in baud; 0: any. A pty carries bytes
+    // whatever speed its ends are set to, so when this is set the simulator
+    // reads the speed the controller set on its port each time it reads the
+    // controller's bytes, and a frame whose last byte came at another speed
+    // is not answered, as a rig at another rate hears only garbage. Such a
+    // frame still counts as received (framesReceived, receivedFrames(),
+    // silentAfterFrames, dropAfterFrames) and is echoed: on a CI-V line the
+    // interface makes the echo, not the rig. The speed is read when the
+    // bytes are read from the pty, so a controller that changes its speed
+    // right after writing a frame should wait for the echo first. When the
+    // speed cannot be read the frame is answered. Independent of
+    // Faults::baud, which only paces the bytes.
+    int lineRate = 0;
     Faults faults;
     // When set, a symlink to the pty's device made at start() and removed at
     // stop() (or when the line is dropped). An existing symlink there is
@@ -73,6 +88,9 @@ struct LineStats {
     // With a baud rate set, wireBytes * 10 / baud is the least time they took.
     std::uint64_t wireBytes = 0;
     std::uint64_t framesReceived = 0;       // complete frames from the controller
+    // Frames among them not answered because the controller's port was set
+    // to a speed other than Options::lineRate.
+    std::uint64_t framesAtWrongRate = 0;
     std::uint64_t repliesSent = 0;          // reply frames whose last byte was written
     std::uint64_t writeCalls = 0;           // write() calls that put bytes on the pty
     std::uint64_t wakeups = 0;              // returns from the I/O thread's poll()
