@@ -38,3 +38,12 @@ QString modelIdText(std::uint8_t id)
 }
 
 }  // namespace civ
+
+QStringList civ::modelsWithId(std::uint8_t id)
+{
+    QStringList names;
+    for (const RigModel &m : rigModels())
+        if (m.id == id)
+            names << QString::fromLatin1(m.name);
+    return names;
+}

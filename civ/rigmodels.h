@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -32,5 +33,8 @@ const std::vector<int> &supportedBaudRates();
 
 // An ID as the address field and the ID list show it: two upper-case hex digits, "5C".
 QString modelIdText(std::uint8_t id);
+// The models that answer the ID query with this ID (several rigs may share
+// one), in table order.
+QStringList modelsWithId(std::uint8_t id);
 
 }  // namespace civ

@@ -248,7 +248,9 @@ void SerialPort::openPort()
     m_lineLost = false;
     const int number = static_cast<int>(m_port);
     const DeviceMap map = installedDeviceMap();
-    const ComDevice device = map ? map(number) : defaultComDevice(number);
+    const ComDevice device = !m_fixedDevicePath.isEmpty() ? ComDevice{m_fixedDevicePath, {}, {}}
+                             : map                        ? map(number)
+                                                          : defaultComDevice(number);
     m_devicePath = device.path;
     if (!device.problem.isEmpty()) {
         // The setting names no single device; opening a guess could reach

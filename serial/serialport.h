@@ -72,6 +72,11 @@ public:
     // component; an empty one sends the text to qWarning.
     static void setDialogHandler(DialogHandler handler);
     static void setDeviceMap(DeviceMap map);
+    // Opens this device instead of what the map says for the port number
+    // (empty: the map again). For a port that probes devices one by one.
+    void setDevicePath(const QString &path) { m_fixedDevicePath = path; }
+    // The device of the current or last open.
+    QString devicePath() const { return m_devicePath; }
     static DialogHandler dialogHandler();
 
     // Properties (getter / setter pairs).
@@ -214,6 +219,7 @@ private:
     std::atomic<std::uint32_t> m_openCount{0};
     bool m_lineLost = false;  // the last open ended because the line was lost
     QString m_devicePath;     // the device of the current or last open
+    QString m_fixedDevicePath;
     int m_inDelivery = 0;     // main thread: deliveries being run just now
     std::uint32_t m_rxDeliveries = 0;  // main thread: receive events run
 
