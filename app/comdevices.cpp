@@ -2,6 +2,9 @@
 
 #include "storednames.h"
 
+#include <algorithm>
+
+#include <QFileInfo>
 #include <QSettings>
 
 ComDevice resolveComDevice(int n)
@@ -47,4 +50,46 @@ ComDevice resolveComDevice(int n)
     const QString problem = QStringLiteral("Cannot open COM%1: the setting %2 in %3 %4.\n%5")
                                 .arg(QString::number(n), key, settings.fileName(), wrong, advice);
     return {{}, problem, {}};
+}
+
+namespace {
+QString canonical(const QString &path)
+{
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? path : c;
+}
+}  // namespace
+
+QList<SerialDevice> knownDevices(const SerialDeviceLister &lister)
+{
+    QList<SerialDevice> list = lister.devices();
+    for (int n = 1; n <= 8; ++n) {
+        const ComDevice mapped = resolveComDevice(n);
+        const bool explicitlyMapped = !qgetenv(stored::deviceVariable(n)).isEmpty() ||
+                                      QSettings(stored::Organisation, stored::Application).contains(stored::deviceEntry(n));
+        if (!explicitlyMapped || mapped.path.isEmpty() || !QFileInfo::exists(mapped.path))
+            continue;
+        const QString target = canonical(mapped.path);
+        const bool listed = std::any_of(list.begin(), list.end(),
+                                        [&target](const SerialDevice &d) { return canonical(d.path) == target; });
+        if (!listed)
+            list << SerialDevice{mapped.path, mapped.path, QStringLiteral("COM%1's device").arg(n), {}, {}};
+    }
+    return list;
+}
+
+void assignDevice(int n, const QString &path)
+{
+    QSettings(stored::Organisation, stored::Application).setValue(stored::deviceEntry(n), path);
+}
+
+int portOfDevice(const QString &path)
+{
+    const QString target = canonical(path);
+    for (int n = 1; n <= 8; ++n) {
+        const ComDevice d = resolveComDevice(n);
+        if (!d.path.isEmpty() && canonical(d.path) == target)
+            return n;
+    }
+    return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "comdevice.h"
+#include "devicelist.h"
 
 // The device of COM<n>:
 //  1. the environment variable TOLVANE_COM<n>, if set and not empty;
@@ -14,3 +15,13 @@
 //  3. else /dev/ttyS<n-1>.
 // A device that is not there is reported with a hint at 1 and 2.
 ComDevice resolveComDevice(int n);
+
+// The serial devices to offer and to search: what the lister finds, and
+// every device a COM port is mapped to (a pty, an unusual path), each once.
+QList<SerialDevice> knownDevices(const SerialDeviceLister &lister);
+
+// Points COM<n> at a device for good: the setting devices/COM<n>.
+void assignDevice(int n, const QString &path);
+
+// The COM port (1..8) whose device is this path, or 0.
+int portOfDevice(const QString &path);

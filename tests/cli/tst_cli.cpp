@@ -2,6 +2,7 @@
 // rig simulator on a pseudo-terminal, with a settings folder of its own.
 // Each case looks at the exit status, stdout, stderr, the frames that
 // reached the rig and the rig's state afterwards.
+#include "pty.h"
 #include "rigsim.h"
 
 #include <QDir>
@@ -144,6 +145,8 @@ private slots:
     void damagedSettingsAreOnlyRead();
     void lineOptionsCoverAnIncompleteSettingsFile();
     void help();
+    void detectFindsTheRig();
+    void detectWithoutARig();
 
 private:
     // Starts the simulator with its link in the case's folder.
@@ -729,6 +732,45 @@ void TestCli::help()
     QCOMPARE(r.status, 0);
     for (const char *command : {"read [--json]", "write [--m1 TEXT]", "save FILE", "load FILE [--all]"})
         QVERIFY2(r.out.contains(QLatin1String(command)), command);
+}
+
+// detect: every device (here the one COM2 is mapped to) at every rate; the
+// rig answers only at its own rate, and nothing but ID queries reaches it.
+void TestCli::detectFindsTheRig()
+{
+    rigsim::Options o;
+    rigsim::DeviceOptions rig = Rig("IC-746Pro");
+    rig.address = 0x70;
+    o.devices = {rig};
+    o.lineRate = 2400;
+    o.linkPath = Link().toStdString();
+    sim_ = std::make_unique<rigsim::RigSim>(o);
+    QVERIFY(sim_->start());
+    const QMap<QString, QString> env{{QStringLiteral("TOLVANE_COM2"), Link()}};
+    const Run text = Cli({"detect"}, env);
+    QCOMPARE(text.status, 0);
+    QVERIFY2(text.out.contains(Link() + QStringLiteral(" 2400 IC-746Pro 70\n")), qPrintable(text.out + text.err));
+    const Run json = Cli({"detect", "--json"}, env);
+    QCOMPARE(json.status, 0);
+    QVERIFY2(json.out.contains(QStringLiteral("{\"address\":\"70\",\"baud\":2400,\"device\":\"%1\",\"id\":\"66\","
+                                              "\"models\":[\"IC-746Pro\"]}").arg(Link())),
+             qPrintable(json.out));
+    for (const rigsim::Frame &f : sim_->receivedFrames()) {
+        QCOMPARE(int(f.to), 0x00);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(f.body.data()), int(f.body.size())), QByteArray("\x19\x00", 2));
+    }
+    QCOMPARE(Cli({"detect", "--port", "COM1"}).status, 64);
+}
+
+void TestCli::detectWithoutARig()
+{
+    Pty quiet;  // a line with no rig on it
+    QVERIFY(quiet.ok());
+    const Run r = Cli({"detect"}, {{QStringLiteral("TOLVANE_COM3"), quiet.path()}});
+    QCOMPARE(r.status, 2);
+    QVERIFY2(r.err.contains(QStringLiteral("no rig answered")), qPrintable(r.err));
+    QVERIFY2(r.err.contains(quiet.path()), qPrintable(r.err));
+    QCOMPARE(r.out, QString());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

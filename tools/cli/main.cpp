@@ -5,9 +5,11 @@
 //     write [--m1 TEXT] ... [--m4 TEXT] [--speed N] [--style N] [--trigger N] [--serial N]
 //     save FILE              rig -> message set file
 //     load FILE [--all]      message set file -> rig (only what differs, unless --all)
+//     detect [--json]        which rig answers on which device at which rate
 //
 // Every line option defaults to the window's stored settings.
 #include "clirun.h"
+#include "detect.h"
 #include "comdevices.h"
 #include "serialport.h"
 #include "settingsstore.h"
@@ -52,7 +54,8 @@ int main(int argc, char **argv)
                        "  write [--m1 TEXT] ... [--m4 TEXT] [--speed N] [--style N] [--trigger N] [--serial N]\n"
                        "                      write only what is given\n"
                        "  save FILE           save the rig's memories and settings as a message set\n"
-                       "  load FILE [--all]   write a message set to the rig (only what differs, unless --all)\n\n"
+                       "  load FILE [--all]   write a message set to the rig (only what differs, unless --all)\n"
+                       "  detect [--json]     find the rig: every serial device at every rate, ID query only\n\n"
                        "Exit status: 0 done, 1 the rig refused an item, 2 no answer or the port failed,\n"
                        "64 usage error. Line options default to the window's stored settings."));
     parser.addHelpOption();
@@ -61,7 +64,7 @@ int main(int argc, char **argv)
     const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("CI-V baud rate."), QStringLiteral("N"));
     const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("Rig model, e.g. IC-756Pro2."), QStringLiteral("NAME"));
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("The rig's CI-V address (hex)."), QStringLiteral("HEX"));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read: print one JSON object."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read, detect: print JSON."));
     const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("load: write every item of the set."));
     const QCommandLineOption speed(QStringLiteral("speed"), QStringLiteral("write: key speed, 0..255."), QStringLiteral("N"));
     const QCommandLineOption style(QStringLiteral("style"), QStringLiteral("write: short number style, 0..4."), QStringLiteral("N"));
@@ -73,7 +76,7 @@ int main(int argc, char **argv)
         memoryOptions << QCommandLineOption(QStringLiteral("m%1").arg(n), QStringLiteral("write: text of memory M%1.").arg(n),
                                             QStringLiteral("TEXT"));
     parser.addOptions(memoryOptions);
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write, save or load"));
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("read, write, save, load or detect"));
     if (!parser.parse(app.arguments()))
         return usage(parser.errorText());
     if (parser.isSet(QStringLiteral("help"))) {
@@ -88,6 +91,15 @@ int main(int argc, char **argv)
     CliOptions o;
     const QStringList args = parser.positionalArguments();
     const QString command = args.value(0);
+    if (command == QLatin1String("detect")) {
+        // Every device at every rate: the line options do not apply.
+        for (const QCommandLineOption &option : {port, baud, model, address, all, speed, style, trigger, serial})
+            if (parser.isSet(option))
+                return usage(QStringLiteral("detect takes only --json"));
+        if (args.size() != 1)
+            return usage(QStringLiteral("detect takes no further arguments"));
+        return detectRigs(parser.isSet(json));
+    }
     const int wantArgs = command == QLatin1String("save") || command == QLatin1String("load") ? 2 : 1;
     if (command == QLatin1String("read"))
         o.command = CliOptions::Command::Read;
