@@ -8,16 +8,17 @@
 //
 //   build/bench/bench_rigcontrol
 #include "rigsession.h"
+#include "rigfinder.h"
 #include "rigsim.h"
 #include "seriallink.h"
 #include "serialport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QEventLoop>
 #include <QStringList>
 #include <QTimer>
 
@@ -202,6 +203,36 @@ void CliRead(const QString &Cli, int Baud)
     Print("tolvane-cli read (process)", Baud, f);
 }
 
+// Finding the rig: two devices, five rates each, the rig on the second
+// device at the slowest rate, so every rate of both is listened to.
+void FindRig()
+{
+    QTemporaryDir dir;
+    std::vector<std::unique_ptr<rigsim::RigSim>> sims;
+    QStringList devices;
+    for (int rate : {9600, 1200}) {
+        rigsim::Options o = SimulatedRig(0);
+        o.lineRate = rate;
+        o.linkPath = dir.filePath(QStringLiteral("rig%1").arg(rate)).toStdString();
+        sims.push_back(std::make_unique<rigsim::RigSim>(o));
+        if (!sims.back()->start()) {
+            std::printf("rigsim: %s\n", sims.back()->errorString().c_str());
+            return;
+        }
+        devices << QString::fromStdString(o.linkPath);
+    }
+    RigFinder finder;
+    QEventLoop loop;
+    QObject::connect(&finder, &RigFinder::finished, &loop, &QEventLoop::quit);
+    QElapsedTimer t;
+    t.start();
+    finder.start(devices, {1200, 2400, 4800, 9600, 19200});
+    if (finder.isRunning())
+        loop.exec();
+    std::printf("find rig, 2 devices x 5 rates: %.3f s (%d x %d ms listening), %d rigs found\n", t.nsecsElapsed() / 1e9,
+                10, RigFinder::ListenMs, int(finder.results().size()));
+}
+
 void CpuWhileWaiting()
 {
     rigsim::Options o;
@@ -249,6 +280,7 @@ int main(int argc, char **argv)
     } else {
         std::printf("tolvane-cli not built beside the benchmark: %s\n", qPrintable(cli));
     }
+    FindRig();
     CpuWhileWaiting();
     return 0;
 }
