@@ -5,6 +5,7 @@
 #include "addressedit.h"
 #include "application.h"
 #include "comdevices.h"
+#include "devicelist.h"
 #include "messages.h"
 #include "messagehistory.h"
 #include "radiogroup.h"
@@ -26,6 +27,7 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 constexpr int ClientWidth = 532;
@@ -63,7 +65,23 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 }
 
 const char *const StoreCaptions[] = {"&Store M1", "S&tore M2", "St&ore M3", "Sto&re M4"};
+
+const SerialDeviceLister *installedLister = nullptr;
+
+// How often a lost line's device is looked for.
+constexpr int ReconnectIntervalMs = 3000;
 }  // namespace
+
+void MainWindow::setDeviceLister(const SerialDeviceLister *lister)
+{
+    installedLister = lister;
+}
+
+const SerialDeviceLister &MainWindow::deviceLister()
+{
+    static const SystemSerialDevices system;
+    return installedLister ? *installedLister : system;
+}
 
 MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
@@ -92,6 +110,9 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     m_link = new SerialLink(m_port, this);
     m_session = new RigSession(m_link, this);
     connectSession();
+    m_reconnectTimer = new QTimer(this);
+    m_reconnectTimer->setInterval(ReconnectIntervalMs);
+    connect(m_reconnectTimer, &QTimer::timeout, this, [this] { guarded([this] { retryLostPort(); }); });
 
     // Menu shortcuts win over the focused field: see eventFilter.
     qApp->installEventFilter(this);
@@ -237,7 +258,13 @@ void MainWindow::buildMenus()
         QAction *a = ports->addAction(QStringLiteral("COM &%1").arg(n));
         a->setObjectName(QStringLiteral("portAction%1").arg(n));
         connect(a, &QAction::triggered, this, [this, n] { choosePort(n); });
+        m_portActions[n - 1] = a;
     }
+    connect(ports, &QMenu::aboutToShow, this, [this] { guarded([this] { updatePortCaptions(); }); });
+    ports->addSeparator();
+    QAction *chooseDeviceAction = ports->addAction(QStringLiteral("Choose &device..."));
+    chooseDeviceAction->setObjectName(QStringLiteral("chooseDeviceAction"));
+    connect(chooseDeviceAction, &QAction::triggered, this, [this] { guarded([this] { chooseDevice(); }); });
 
     QMenu *rates = bar->addMenu(QStringLiteral("&Baudrate"));
     rates->setObjectName(QStringLiteral("baudRateMenu"));
@@ -260,6 +287,10 @@ void MainWindow::buildMenus()
         a->setObjectName(QStringLiteral("modelAction-") + name);
         connect(a, &QAction::triggered, this, [this, name] { chooseModel(name); });
     }
+    models->addSeparator();
+    QAction *findRigAction = models->addAction(QStringLiteral("&Find rig..."));
+    findRigAction->setObjectName(QStringLiteral("findRigAction"));
+    connect(findRigAction, &QAction::triggered, this, [this] { guarded([this] { findRig(); }); });
 
     m_actionsMenu = bar->addMenu(QStringLiteral("A&ctions"));
     m_actionsMenu->setObjectName(QStringLiteral("actionsMenu"));

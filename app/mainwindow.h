@@ -12,6 +12,8 @@
 
 #include <memory>
 
+struct FoundRig;
+struct SerialDevice;
 class AddressEdit;
 class MessageHistory;
 class QAction;
@@ -25,7 +27,9 @@ class RadioGroup;
 class RigSession;
 class RoundLed;
 class SerialLink;
+class SerialDeviceLister;
 class SerialPort;
+class QTimer;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -38,6 +42,11 @@ public:
     SerialPort *port() const { return m_port; }
     // The texts of the status bar: 0 progress, 1 write errors.
     QString statusText(int panel) const;
+
+    // Where the COM menu, "Choose device..." and "Find rig..." learn which
+    // serial devices there are; null: the system's. Tests list their
+    // simulated rigs' lines.
+    static void setDeviceLister(const SerialDeviceLister *lister);
 
 signals:
     // A status bar panel got a new text.
@@ -67,12 +76,18 @@ private:
     void showProfileGroups(bool alsoEnable);
     void updatePortLabel();
     void setStatus(int panel, const QString &text);
+    static const SerialDeviceLister &deviceLister();
+    void updatePortCaptions();
+    void chooseDevice();
+    void findRig();
+    void applyFoundRig(const FoundRig &rig, const QList<SerialDevice> &devices);
 
     // What the session reports (mainwindow_session.cpp).
     void showMemory(int number, const QString &text);
     void showNotResponding();
     void showInvalidAddress(const QString &text, bool firstReport);
     void showLinkLost();
+    void retryLostPort();
     void storeMemory(int number);
     bool storeAll();
     void storeAllAndExit();
@@ -110,6 +125,7 @@ private:
     QLabel *m_statusPanels[2] = {};
 
     // Menu items.
+    QAction *m_portActions[8] = {};
     QMenu *m_actionsMenu = nullptr;
     QAction *m_storeActions[4] = {};
     QAction *m_storeAllAction = nullptr;
@@ -120,6 +136,7 @@ private:
     SerialPort *m_port = nullptr;
     SerialLink *m_link = nullptr;
     RigSession *m_session = nullptr;
+    QTimer *m_reconnectTimer = nullptr;  // after a lost line: looks for the device again
 
     // Link settings and model, as chosen and as saved.
     QString m_portName;

@@ -5,8 +5,12 @@
 #include "addressedit.h"
 #include "application.h"
 #include "civmessage.h"
+#include "comdevices.h"
+#include "devicedialog.h"
+#include "findrigdialog.h"
 #include "messages.h"
 #include "radiogroup.h"
+#include "rigmodels.h"
 #include "rigsession.h"
 #include "roundled.h"
 #include "serialport.h"
@@ -14,10 +18,21 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+
+namespace {
+// The file a path leads to, so that a link and its device compare equal.
+QString canonical(const QString &path)
+{
+    const QString c = QFileInfo(path).canonicalFilePath();
+    return c.isEmpty() ? path : c;
+}
+}  // namespace
 
 bool MainWindow::event(QEvent *e)
 {
@@ -38,6 +53,7 @@ void MainWindow::closeEvent(QCloseEvent *e)
     // A store that waits for the rig ends here, without a report; the
     // settings are saved as the window goes.
     m_closing = true;
+    m_reconnectTimer->stop();
     m_session->cancelStore();
     QMainWindow::closeEvent(e);
 }
@@ -137,6 +153,9 @@ void MainWindow::openFailed()
 
 void MainWindow::reopenPort()
 {
+    // A port chosen (from the menu, a dialog) replaces the lost one the
+    // window was waiting for.
+    m_reconnectTimer->stop();
     // Nothing is read while the port changes; the read starts only once the
     // new port is open.
     m_session->linkClosed();
@@ -232,4 +251,103 @@ void MainWindow::setEditing(bool enabled)
                        m_saveSetAction, m_loadSetAction})
         a->setEnabled(enabled);
     m_storeExitButton->setText(enabled ? QStringLiteral("Store all && E&xit") : QStringLiteral("E&xit"));
+}
+
+void MainWindow::updatePortCaptions()
+{
+    // Each item names the device it opens. A port left at its default
+    // device that this system does not have names none.
+    const QList<SerialDevice> devices = deviceLister().devices();
+    for (int n = 1; n <= 8; ++n) {
+        QString caption = QStringLiteral("COM &%1").arg(n);
+        const ComDevice device = resolveComDevice(n);
+        if (!device.path.isEmpty() &&
+            (device.path != defaultComDevice(n).path || QFileInfo::exists(device.path))) {
+            QString text = device.path;
+            const QString target = canonical(device.path);
+            for (const SerialDevice &d : devices) {
+                if (canonical(d.path) == target && !d.description.isEmpty()) {
+                    text += QLatin1Char(' ') + d.description;
+                    break;
+                }
+            }
+            caption += QStringLiteral("  ") + text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        }
+        m_portActions[n - 1]->setText(caption);
+    }
+}
+
+void MainWindow::chooseDevice()
+{
+    if (m_portNumber < 1)
+        return;
+    auto *dialog = new DeviceDialog(knownDevices(deviceLister()), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        const SerialDevice device = dialog->chosen();
+        if (device.path.isEmpty())
+            return;
+        guarded([&] {
+            assignDevice(m_portNumber, device.stablePath.isEmpty() ? device.path : device.stablePath);
+            reopenPort();
+        });
+    });
+    dialog->open();
+}
+
+void MainWindow::findRig()
+{
+    if (m_portNumber < 1)
+        return;
+    // The window's own device is searched too, so the window lets go of it.
+    m_reconnectTimer->stop();
+    m_session->linkClosed();
+    m_port->setActive(false);
+    m_portOpen = false;
+    m_linkLamp->setColor(RoundLed::Red);
+    setEditing(false);
+
+    const QList<SerialDevice> devices = knownDevices(deviceLister());
+    QStringList paths;
+    for (const SerialDevice &d : devices)
+        paths << d.path;
+    auto *dialog = new FindRigDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog, devices](int result) {
+        const std::optional<FoundRig> rig = result == QDialog::Accepted ? dialog->chosen() : std::nullopt;
+        guarded([&] {
+            if (rig)
+                applyFoundRig(*rig, devices);
+            else
+                reopenPort();  // no choice: back to the port the window had
+        });
+    });
+    dialog->open();
+    const std::vector<int> &rates = civ::supportedBaudRates();
+    dialog->start(paths, QList<int>(rates.begin(), rates.end()));
+}
+
+void MainWindow::applyFoundRig(const FoundRig &rig, const QList<SerialDevice> &devices)
+{
+    // The port that opens this device already, else the current port is
+    // pointed at it, by its stable name where it has one.
+    int number = portOfDevice(rig.device);
+    if (number == 0) {
+        QString path = rig.device;
+        for (const SerialDevice &d : devices) {
+            if (d.path == rig.device && !d.stablePath.isEmpty())
+                path = d.stablePath;
+        }
+        number = m_portNumber;
+        assignDevice(number, path);
+    }
+    m_portName = QStringLiteral("COM%1").arg(number);
+    m_portNumber = number;
+    m_baudRate = rig.baudRate;
+    reopenPort();
+    // A rig whose ID no model has keeps the model chosen; its address still
+    // applies.
+    if (!rig.models.isEmpty())
+        chooseModel(rig.models.first());
+    m_addressEdit->setAddressText(civ::modelIdText(rig.address));
 }

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 
 #include "civtext.h"
+#include "comdevices.h"
 #include "messagehistory.h"
 #include "messages.h"
 #include "radiogroup.h"
@@ -11,8 +12,10 @@
 #include "serialport.h"
 
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSpinBox>
+#include <QTimer>
 
 void MainWindow::showMemory(int number, const QString &text)
 {
@@ -44,11 +47,39 @@ void MainWindow::showInvalidAddress(const QString &text, bool firstReport)
 void MainWindow::showLinkLost()
 {
     // The port has told the user already; the window shows it closed, as
-    // after a failed open, and waits for a port to be chosen again.
+    // after a failed open, and looks for the device to come back until a
+    // port is chosen again.
     m_portOpen = false;
     m_portLabel->setStyleSheet(QStringLiteral("color: red"));
     m_linkLamp->setColor(RoundLed::Red);
     setEditing(false);
+    if (!m_closing)
+        m_reconnectTimer->start();
+}
+
+void MainWindow::retryLostPort()
+{
+    if (m_portOpen || m_closing) {
+        m_reconnectTimer->stop();
+        return;
+    }
+    const QString path = resolveComDevice(m_portNumber).path;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return;
+    // The device is back: one quiet attempt. A failure is tried again at
+    // the next tick, without a box each time.
+    const SerialPort::NotifyMode mode = m_port->notifyMode();
+    m_port->setNotifyMode(SerialPort::NotifyMode::None);
+    m_port->setActive(true);
+    m_port->setNotifyMode(mode);
+    if (!m_port->isActive())
+        return;
+    m_reconnectTimer->stop();
+    m_portOpen = true;
+    m_portLabel->setStyleSheet(QStringLiteral("color: black"));
+    updatePortLabel();
+    m_session->linkOpened();
+    setStatus(1, QStringLiteral("Reconnected to %1 (%2)").arg(m_portName, m_port->devicePath()));
 }
 
 void MainWindow::storeMemory(int number)
@@ -100,6 +131,7 @@ void MainWindow::storeFinished(bool completed)
 
 void MainWindow::exitNow()
 {
+    m_reconnectTimer->stop();
     setEditing(false);
     m_session->linkClosed();
     m_port->setActive(false);

@@ -8,3 +8,5 @@ tolvane_add_test(test_faults SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_fault
   LIBS tolvane_app rigsim_lib LABELS tsan)
 tolvane_add_test(test_messagesets SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_messagesets.cpp
   LIBS tolvane_app rigsim_lib)
+tolvane_add_test(test_findrig SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_findrig.cpp
+  LIBS tolvane_app rigsim_lib)
