@@ -64,6 +64,7 @@ void RigSession::setModel(const QString &name)
     }
     m_modelId = civ::modelIdText(model->id);
     m_memoryLength = model->memoryLength;
+    m_memoryCount = model->memoryCount;
     m_hasKeySpeed = model->hasKeySpeed;
     m_hasSerialSettings = model->hasSerialNumberSettings;
     m_items[0] = model->numberStyleItem;
@@ -147,14 +148,14 @@ void RigSession::step()
     case ReadState::ReadMemory:
         if (m_receivedMemoryNumber == 0)
             --m_retriesLeft;
-        else if (m_receivedMemoryNumber >= 1 && m_receivedMemoryNumber <= 4)
+        else if (m_receivedMemoryNumber >= 1 && m_receivedMemoryNumber <= m_memoryCount)
             emit memoryRead(m_receivedMemoryNumber, m_memoryLength > 0 ? m_receivedMemoryText.left(m_memoryLength)
                                                                        : m_receivedMemoryText);
         if (m_receivedMemoryNumber > 0) {
             emit dataArrived();
             m_dataRead = true;
             ++m_memoryNumber;
-            if (m_memoryNumber >= 5) {
+            if (m_memoryNumber > m_memoryCount) {
                 if (m_hasKeySpeed) {
                     m_keySpeed = -1;
                     request(bytes({civ::command::Level, civ::subcommand::KeySpeed}),

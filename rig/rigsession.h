@@ -62,6 +62,7 @@ public:
     QString modelName() const { return m_modelName; }
     QString modelId() const { return m_modelId; }
     int memoryLength() const { return m_memoryLength; }
+    int memoryCount() const { return m_memoryCount; }
     bool hasKeySpeed() const { return m_hasKeySpeed; }
     bool hasSerialNumberSettings() const { return m_hasSerialSettings; }
 
@@ -89,7 +90,7 @@ public:
     // The tick; tests stop it and step by hand.
     QTimer &ticker() { return m_ticker; }
 
-    // Stores one memory (1..4): trimmed, upper case, padded to the memory
+    // Stores one memory (1..memoryCount()): trimmed, upper case, padded to the memory
     // length. False when it was not started (not allowed now, a store runs,
     // or a character the rig cannot take: then writeError says which).
     bool storeMemory(int number, const QString &text);
@@ -207,6 +208,7 @@ private:
     QString m_modelName;
     QString m_modelId = QStringLiteral("5C");
     int m_memoryLength = 55;
+    int m_memoryCount = 4;
     bool m_hasKeySpeed = false;
     bool m_hasSerialSettings = false;
     std::uint8_t m_items[3] = {0x51, 0x52, 0x53};

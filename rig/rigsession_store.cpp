@@ -57,7 +57,7 @@ QByteArray RigSession::memoryWriteBody(int number, const QString &text) const
 
 bool RigSession::storeMemory(int number, const QString &text)
 {
-    if (number < 1 || number > 4 || m_storing || !storesAllowed())
+    if (number < 1 || number > m_memoryCount || m_storing || !storesAllowed())
         return false;
     const QString report = unsendableReport(number, text);
     if (!report.isEmpty()) {
@@ -78,7 +78,7 @@ bool RigSession::storeMemory(int number, const QString &text)
 bool RigSession::storeAll(const QStringList &memories, const Settings &settings)
 {
     Changes changes;
-    for (int n = 1; n <= 4; ++n)
+    for (int n = 1; n <= m_memoryCount; ++n)
         changes.memories.insert(n, memories.value(n - 1));
     changes.keySpeed = settings.keySpeed;
     changes.numberStyle = settings.numberStyle;
@@ -92,6 +92,9 @@ bool RigSession::storeChanges(const Changes &changes)
     if (m_storing || !storesAllowed())
         return false;
     // The rig gets the whole set or nothing of it.
+    for (auto it = changes.memories.begin(); it != changes.memories.end(); ++it)
+        if (it.key() < 1 || it.key() > m_memoryCount)
+            return false;
     for (auto it = changes.memories.begin(); it != changes.memories.end(); ++it) {
         const QString report = unsendableReport(it.key(), it.value());
         if (!report.isEmpty()) {
