@@ -2,6 +2,7 @@
 #pragma once
 
 #include "rigsim.h"
+#include "simrig.h"
 #include "windowtest.h"
 
 #include <QSettings>
@@ -11,18 +12,6 @@
 #include <memory>
 
 namespace rigfixture {
-
-inline rigsim::DeviceOptions Rig(const std::string &Model)
-{
-    rigsim::DeviceOptions d;
-    d.model = Model;
-    d.memories = {"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?"};
-    d.keySpeed = 28;
-    d.numberStyle = 3;
-    d.trigger = 2;
-    d.serialNumber = 1234;
-    return d;
-}
 
 // Starts the simulator and points COM1 at its line.
 inline std::unique_ptr<rigsim::RigSim> StartRig(rigsim::Options Options)

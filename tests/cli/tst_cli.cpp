@@ -4,6 +4,7 @@
 // reached the rig and the rig's state afterwards.
 #include "pty.h"
 #include "rigsim.h"
+#include "simrig.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,8 @@
 
 #include <memory>
 
+using rigfixture::Rig;
+
 namespace {
 QByteArray Hex(const char *text)
 {
@@ -29,19 +32,6 @@ QByteArray Hex(const char *text)
 QByteArray MemoryWrite(int number, const char *text, int length)
 {
     return Hex("1A 02") + char(number) + QByteArray(text).leftJustified(length, ' ');
-}
-
-// The rig every case starts from: M3 empty, trigger at M3 (index 2).
-rigsim::DeviceOptions Rig(const std::string &model)
-{
-    rigsim::DeviceOptions d;
-    d.model = model;
-    d.memories = {"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?"};
-    d.keySpeed = 28;
-    d.numberStyle = 3;
-    d.trigger = 2;
-    d.serialNumber = 1234;
-    return d;
 }
 
 bool IsIdQuery(const rigsim::Frame &f)
