@@ -64,7 +64,33 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
     return button;
 }
 
-const char *const StoreCaptions[] = {"&Store M1", "S&tore M2", "St&ore M3", "Sto&re M4"};
+// Store buttons and menu items: the letters of "Store" mark the first five;
+// the buttons of M6 to M8 have none, since Alt and the digit goes to the
+// field's label, while in the menu the digit serves.
+const char *const StoreButtonCaptions[] = {"&Store M1", "S&tore M2", "St&ore M3", "Sto&re M4",
+                                           "Stor&e M5", "Store M6",  "Store M7",  "Store M8"};
+const char *const StoreItemCaptions[] = {"&Store M1", "S&tore M2", "St&ore M3", "Sto&re M4",
+                                         "Stor&e M5", "Store M&6", "Store M&7", "Store M&8"};
+const Qt::Key StoreKeys[] = {Qt::Key_S, Qt::Key_T, Qt::Key_O, Qt::Key_R, Qt::Key_E, Qt::Key_6, Qt::Key_7, Qt::Key_8};
+
+// A rate's menu caption, each with its own mnemonic digit.
+QString rateCaption(int rate)
+{
+    const struct {
+        int rate;
+        const char *caption;
+    } captions[] = {{1200, "&1200"},   {2400, "&2400"},   {4800, "&4800"},    {9600, "&9600"},
+                    {19200, "192&00"}, {38400, "&38400"}, {57600, "5&7600"}, {115200, "11&5200"}};
+    for (const auto &c : captions)
+        if (c.rate == rate)
+            return QString::fromLatin1(c.caption);
+    return QString::number(rate);
+}
+
+// Each memory row is RowHeight pixels below the last; the controls under
+// the rows move down with each row past the fourth.
+constexpr int RowHeight = 24;
+constexpr int ClassicRows = 4;
 
 const SerialDeviceLister *installedLister = nullptr;
 
@@ -94,7 +120,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     buildControls();
     buildMenus();
     m_history = std::make_unique<MessageHistory>(
-        QList<QComboBox *>{m_memoryFields[0], m_memoryFields[1], m_memoryFields[2], m_memoryFields[3]});
+        QList<QComboBox *>(std::begin(m_memoryFields), std::end(m_memoryFields)));
 
     // The port's failures reach the user as the window's boxes, and COMn
     // opens the device the user's map names.
@@ -118,7 +144,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     qApp->installEventFilter(this);
 
     setEditing(false);
-    setFixedSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight);
+    showMemoryRows(ClassicRows);
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -159,10 +185,11 @@ void MainWindow::buildControls()
     m_linkLamp->setLit(true);
     makeLabel(client, QStringLiteral("lengthHeading"), QStringLiteral("Len"), {392, 8, 18, 13});
 
-    const int counterTops[] = {28, 53, 77, 101};
-    for (int i = 0; i < 4; ++i) {
+    // The counters sit a pixel lower on some rows, as they always have.
+    const int counterTops[] = {28, 53, 77, 101, 125, 149, 173, 197};
+    for (int i = 0; i < MaxMemories; ++i) {
         const int number = i + 1;
-        const int top = 24 + 24 * i;
+        const int top = 24 + RowHeight * i;
         auto *field = new QComboBox(client);
         field->setObjectName(QStringLiteral("memoryField%1").arg(number));
         field->setEditable(true);
@@ -170,15 +197,14 @@ void MainWindow::buildControls()
         field->setMaxVisibleItems(10);
         field->setGeometry(32, top, 361, 21);
         m_memoryFields[i] = field;
-        QLabel *caption = makeLabel(client, QStringLiteral("memoryLabel%1").arg(number),
-                                    QStringLiteral("M&%1:").arg(number), {8, 32 + 24 * i, 18, 13});
-        caption->setBuddy(field);
+        m_memoryLabels[i] = makeLabel(client, QStringLiteral("memoryLabel%1").arg(number),
+                                      QStringLiteral("M&%1:").arg(number), {8, 32 + RowHeight * i, 18, 13});
+        m_memoryLabels[i]->setBuddy(field);
         m_lengthLabels[i] = makeLabel(client, QStringLiteral("lengthLabel%1").arg(number), QStringLiteral("0"),
                                       {400, counterTops[i], 12, 13});
-        connect(field, &QComboBox::editTextChanged, this,
-                [this, i](const QString &text) { m_lengthLabels[i]->setText(QString::number(text.size())); });
+        connect(field, &QComboBox::editTextChanged, this, [this, number] { updateLengthLabel(number); });
         m_storeButtons[i] = makeButton(client, QStringLiteral("storeButton%1").arg(number),
-                                       QString::fromLatin1(StoreCaptions[i]), 456, top);
+                                       QString::fromLatin1(StoreButtonCaptions[i]), 456, top);
         connect(m_storeButtons[i], &QPushButton::clicked, this, [this, number] { storeMemory(number); });
     }
 
@@ -241,11 +267,13 @@ void MainWindow::buildControls()
 
     // Tab order: the store buttons first, then the fields and settings, the
     // address field last.
-    QWidget *order[] = {m_storeButtons[0], m_storeButtons[1], m_storeButtons[2], m_storeButtons[3], m_storeAllButton,
-                        m_storeExitButton, m_memoryFields[0], m_memoryFields[1], m_memoryFields[2], m_memoryFields[3],
-                        m_triggerGroup->button(0), m_numberStyleGroup->button(0), m_serialNumberSpin, m_keySpeedSpin,
-                        m_addressEdit};
-    for (size_t i = 0; i + 1 < std::size(order); ++i)
+    // Hidden rows are passed over.
+    QList<QWidget *> order(std::begin(m_storeButtons), std::end(m_storeButtons));
+    order << m_storeAllButton << m_storeExitButton;
+    order.append(QList<QWidget *>(std::begin(m_memoryFields), std::end(m_memoryFields)));
+    order << m_triggerGroup->button(0) << m_numberStyleGroup->button(0) << m_serialNumberSpin << m_keySpeedSpin
+          << m_addressEdit;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
@@ -268,22 +296,24 @@ void MainWindow::buildMenus()
 
     QMenu *rates = bar->addMenu(QStringLiteral("&Baudrate"));
     rates->setObjectName(QStringLiteral("baudRateMenu"));
-    const struct {
-        const char *caption;
-        int rate;
-    } rateItems[] = {{"&1200", 1200}, {"&2400", 2400}, {"&4800", 4800}, {"&9600", 9600}, {"192&00", 19200}};
-    for (const auto &item : rateItems) {
-        QAction *a = rates->addAction(QString::fromLatin1(item.caption));
-        a->setObjectName(QStringLiteral("baudRateAction%1").arg(item.rate));
-        const int rate = item.rate;
+    for (const int rate : civ::supportedBaudRates()) {
+        QAction *a = rates->addAction(rateCaption(rate));
+        a->setObjectName(QStringLiteral("baudRateAction%1").arg(rate));
         connect(a, &QAction::triggered, this, [this, rate] { chooseBaudRate(rate); });
     }
 
     QMenu *models = bar->addMenu(QStringLiteral("R&ig"));
     models->setObjectName(QStringLiteral("rigMenu"));
+    // Grouped so the menu reads at a glance: the classic rigs, the later
+    // ones with four memories, those with eight.
+    const RigModel *previous = nullptr;
     for (const RigModel &model : civ::rigModels()) {
+        if (previous && (previous->memoryCount != model.memoryCount ||
+                         (previous->keyerCharacters == nullptr) != (model.keyerCharacters == nullptr)))
+            models->addSeparator();
+        previous = &model;
         const QString name = QString::fromLatin1(model.name);
-        QAction *a = models->addAction(name);
+        QAction *a = models->addAction(model.displayName());
         a->setObjectName(QStringLiteral("modelAction-") + name);
         connect(a, &QAction::triggered, this, [this, name] { chooseModel(name); });
     }
@@ -294,12 +324,11 @@ void MainWindow::buildMenus()
 
     m_actionsMenu = bar->addMenu(QStringLiteral("A&ctions"));
     m_actionsMenu->setObjectName(QStringLiteral("actionsMenu"));
-    const Qt::Key storeKeys[] = {Qt::Key_S, Qt::Key_T, Qt::Key_O, Qt::Key_R};
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < MaxMemories; ++i) {
         const int number = i + 1;
-        QAction *a = m_actionsMenu->addAction(QString::fromLatin1(StoreCaptions[i]));
+        QAction *a = m_actionsMenu->addAction(QString::fromLatin1(StoreItemCaptions[i]));
         a->setObjectName(QStringLiteral("storeAction%1").arg(number));
-        a->setShortcut(QKeySequence(Qt::CTRL | storeKeys[i]));
+        a->setShortcut(QKeySequence(Qt::CTRL | StoreKeys[i]));
         connect(a, &QAction::triggered, this, [this, number] { storeMemory(number); });
         m_storeActions[i] = a;
     }
@@ -371,6 +400,28 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *e)
         }
     }
     return QMainWindow::eventFilter(watched, e);
+}
+
+// Shows the first count memory rows and their menu items, and moves the
+// controls below the rows to fit: a four-memory rig gets the classic window.
+void MainWindow::showMemoryRows(int count)
+{
+    count = qBound(1, count, int(MaxMemories));
+    for (int i = 0; i < MaxMemories; ++i) {
+        const bool shown = i < count;
+        for (QWidget *w : {static_cast<QWidget *>(m_memoryFields[i]), static_cast<QWidget *>(m_memoryLabels[i]),
+                           static_cast<QWidget *>(m_lengthLabels[i]), static_cast<QWidget *>(m_storeButtons[i])})
+            w->setVisible(shown);
+        m_storeActions[i]->setVisible(shown);
+    }
+    const int extra = RowHeight * qMax(0, count - ClassicRows);
+    m_numberStyleGroup->move(32, 120 + extra);
+    m_serialNumberGroup->move(216, 120 + extra);
+    m_keySpeedGroup->move(320, 120 + extra);
+    m_storeAllButton->move(456, 136 + extra);
+    m_storeExitButton->move(456, 160 + extra);
+    centralWidget()->setFixedSize(ClientWidth, ClientHeight + extra - StatusBarHeight);
+    setFixedSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight + extra);
 }
 
 QComboBox *MainWindow::memoryField(int number) const

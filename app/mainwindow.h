@@ -61,6 +61,7 @@ private:
     // Building (mainwindow.cpp).
     void buildControls();
     void buildMenus();
+    void showMemoryRows(int count);
     void connectSession();
 
     // The operator's choices (mainwindow_choices.cpp).
@@ -105,15 +106,18 @@ private:
 
     QComboBox *memoryField(int number) const;
     QLabel *lengthLabel(int number) const;
+    void updateLengthLabel(int number);
 
     // Controls.
     QLabel *m_portLabel = nullptr;
     QLabel *m_modelLabel = nullptr;
     AddressEdit *m_addressEdit = nullptr;
     RoundLed *m_linkLamp = nullptr;
-    QComboBox *m_memoryFields[4] = {};
-    QLabel *m_lengthLabels[4] = {};
-    QPushButton *m_storeButtons[4] = {};
+    static constexpr int MaxMemories = 8;  // rows built; the model's count are shown
+    QComboBox *m_memoryFields[MaxMemories] = {};
+    QLabel *m_memoryLabels[MaxMemories] = {};
+    QLabel *m_lengthLabels[MaxMemories] = {};
+    QPushButton *m_storeButtons[MaxMemories] = {};
     QPushButton *m_storeAllButton = nullptr;
     QPushButton *m_storeExitButton = nullptr;
     RadioGroup *m_triggerGroup = nullptr;
@@ -127,7 +131,7 @@ private:
     // Menu items.
     QAction *m_portActions[8] = {};
     QMenu *m_actionsMenu = nullptr;
-    QAction *m_storeActions[4] = {};
+    QAction *m_storeActions[MaxMemories] = {};
     QAction *m_storeAllAction = nullptr;
     QAction *m_saveSetAction = nullptr;
     QAction *m_loadSetAction = nullptr;

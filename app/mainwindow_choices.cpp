@@ -7,6 +7,7 @@
 #include "civmessage.h"
 #include "comdevices.h"
 #include "devicedialog.h"
+#include "keyertext.h"
 #include "findrigdialog.h"
 #include "messages.h"
 #include "radiogroup.h"
@@ -16,6 +17,8 @@
 #include "serialport.h"
 
 #include <QAction>
+#include <QColor>
+#include <QPalette>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileInfo>
@@ -215,7 +218,35 @@ void MainWindow::applyModel(const QString &name)
     const int limit = m_session->memoryLength() > 0 ? m_session->memoryLength() : 32767;
     for (QComboBox *field : m_memoryFields)
         field->lineEdit()->setMaxLength(limit);
+    showMemoryRows(m_session->memoryCount());
+    for (int n = 1; n <= MaxMemories; ++n)
+        updateLengthLabel(n);
     showProfileGroups(false);
+}
+
+// The counter shows the text's length; it turns red, and its tooltip and
+// the field's name the characters, when the model cannot send some of them.
+void MainWindow::updateLengthLabel(int number)
+{
+    QComboBox *field = memoryField(number);
+    QLabel *counter = lengthLabel(number);
+    const QString text = field->currentText();
+    counter->setText(QString::number(text.size()));
+    const QString unsendable =
+        civ::unsendableCharacters(RigSession::preparedText(text, m_session->model()), m_session->model());
+    QString tip;
+    if (!unsendable.isEmpty()) {
+        QStringList names;
+        for (QChar c : unsendable)
+            names << civ::characterName(c);
+        tip = QStringLiteral("The %1 cannot send %2").arg(m_session->modelName(), names.join(QStringLiteral(", ")));
+    }
+    QPalette palette = counter->palette();
+    palette.setColor(QPalette::WindowText, unsendable.isEmpty() ? this->palette().color(QPalette::WindowText)
+                                                                : QColor(Qt::red));
+    counter->setPalette(palette);
+    counter->setToolTip(tip);
+    field->setToolTip(tip);
 }
 
 void MainWindow::updatePortLabel()
@@ -239,16 +270,15 @@ void MainWindow::showProfileGroups(bool alsoEnable)
 
 void MainWindow::setEditing(bool enabled)
 {
-    for (QWidget *w : {static_cast<QWidget *>(m_memoryFields[0]), static_cast<QWidget *>(m_memoryFields[1]),
-                       static_cast<QWidget *>(m_memoryFields[2]), static_cast<QWidget *>(m_memoryFields[3]),
-                       static_cast<QWidget *>(m_storeButtons[0]), static_cast<QWidget *>(m_storeButtons[1]),
-                       static_cast<QWidget *>(m_storeButtons[2]), static_cast<QWidget *>(m_storeButtons[3]),
-                       static_cast<QWidget *>(m_storeAllButton)})
-        w->setEnabled(enabled);
     // The store items and their shortcuts follow the store buttons; the exit
     // item stays, as the exit button does.
-    for (QAction *a : {m_storeActions[0], m_storeActions[1], m_storeActions[2], m_storeActions[3], m_storeAllAction,
-                       m_saveSetAction, m_loadSetAction})
+    for (int i = 0; i < MaxMemories; ++i) {
+        m_memoryFields[i]->setEnabled(enabled);
+        m_storeButtons[i]->setEnabled(enabled);
+        m_storeActions[i]->setEnabled(enabled);
+    }
+    m_storeAllButton->setEnabled(enabled);
+    for (QAction *a : {m_storeAllAction, m_saveSetAction, m_loadSetAction})
         a->setEnabled(enabled);
     m_storeExitButton->setText(enabled ? QStringLiteral("Store all && E&xit") : QStringLiteral("E&xit"));
 }

@@ -26,15 +26,15 @@ void MainWindow::saveMessageSet()
         return;
     MessageSet set;
     set.model = m_session->modelName();
-    for (int n = 1; n <= 4; ++n) {
+    for (int n = 1; n <= m_session->memoryCount(); ++n) {
         const QString text = memoryField(n)->currentText();
-        const QString report = RigSession::unsendableReport(n, text);
+        const QString report = RigSession::unsendableReport(n, text, m_session->model());
         if (!report.isEmpty()) {
             // A set the rig could not take would not load again.
             setStatus(1, report);
             return;
         }
-        set.memories.insert(n, RigSession::preparedText(text));
+        set.memories.insert(n, RigSession::preparedText(text, m_session->model()));
     }
     m_keySpeedSpin->interpretText();
     m_serialNumberSpin->interpretText();

@@ -2,11 +2,27 @@
 // table, so a new rig is one row in rigmodels.cpp.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <vector>
+
+// The bytes that name a setting after 1A 05: one on the older rigs, two on
+// the newer ones. Empty: the rig has no such setting.
+struct SettingItem {
+    constexpr SettingItem() = default;
+    constexpr SettingItem(std::uint8_t code) : size(1), bytes{code, 0} {}
+    constexpr SettingItem(std::uint8_t high, std::uint8_t low) : size(2), bytes{high, low} {}
+
+    bool isEmpty() const { return size == 0; }
+    QByteArray toBytes() const { return QByteArray(reinterpret_cast<const char *>(bytes), size); }
+    bool operator==(const SettingItem &o) const { return toBytes() == o.toBytes(); }
+
+    std::uint8_t size = 0;
+    std::uint8_t bytes[2] = {0, 0};
+};
 
 struct RigModel {
     const char *name;               // "IC-746", "IC-746Pro", "IC-756Pro", "IC-756Pro2"
@@ -15,9 +31,19 @@ struct RigModel {
     int memoryLength;               // characters per memory
     bool hasKeySpeed;
     bool hasSerialNumberSettings;   // short number style, count-up trigger, current serial number
-    std::uint8_t numberStyleItem;   // item codes of command 1A 05 (0 without the settings)
-    std::uint8_t triggerItem;
-    std::uint8_t serialNumberItem;
+    SettingItem numberStyleItem;    // empty without the settings
+    SettingItem triggerItem;
+    SettingItem serialNumberItem;
+    // The characters a memory takes; null: any printable ASCII (20..7E).
+    const char *keyerCharacters = nullptr;
+    // Lower case is sent as typed; otherwise it is sent in upper case.
+    bool keepsLowerCase = false;
+    // Other names of rigs that answer with the same ID and keep the same
+    // memories, shown beside the name ("IC-7400").
+    const char *alsoKnownAs = nullptr;
+
+    // The name with the other names, as menus show it: "IC-746Pro / IC-7400".
+    QString displayName() const;
 };
 
 namespace civ {
@@ -28,7 +54,7 @@ const std::vector<RigModel> &rigModels();
 // The row of that name, exact and case-sensitive; nullptr if unknown.
 const RigModel *findRigModel(const QString &name);
 
-// The line speeds the rigs offer, slowest first: 1200, 2400, 4800, 9600, 19200.
+// The line speeds the rigs offer, slowest first.
 const std::vector<int> &supportedBaudRates();
 
 // An ID as the address field and the ID list show it: two upper-case hex digits, "5C".

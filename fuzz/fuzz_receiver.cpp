@@ -56,7 +56,9 @@ namespace {
 using fuzz::Check;
 using State = RigSession::ReadState;
 
-const char *const Models[] = {"IC-746", "IC-746Pro", "IC-756Pro", "IC-756Pro2"};
+// One rig of each kind: with the serial-number settings, without them, without
+// the key speed, with eight memories.
+const char *const Models[] = {"IC-746Pro", "IC-756Pro", "IC-7700", "IC-705"};
 
 // The link the session talks over: always open; what it is asked to send
 // goes nowhere but through the check, and the input comes in through
@@ -128,10 +130,18 @@ void DriveTo(RigSession &Session, FuzzLink &Link, const RigModel &Model, State T
         return;
     Link.deliver(Frame(a, {civ::command::ReadId, civ::subcommand::Id, a}));
     Check(Session.readState() == State::ReadMemory, "the rig's ID starts the memory read");
-    const int memories = Target == State::ReadMemory ? Memory - 1 : 4;
+    const int memories = Target == State::ReadMemory ? Memory - 1 : Model.memoryCount;
     for (int n = 1; n <= memories; ++n)
         Link.deliver(Frame(a, {civ::command::Settings, civ::subcommand::KeyerMemory, std::uint8_t(n)}, "CQ TEST"));
-    Check(Session.readState() == (memories < 4 ? State::ReadMemory : State::ReadKeySpeed), "memories read in turn");
+    if (memories < Model.memoryCount) {
+        Check(Session.readState() == State::ReadMemory, "memories read in turn");
+        return;
+    }
+    if (!Model.hasKeySpeed) {
+        Check(Session.storesAllowed(), "a rig without the key speed is read after its memories");
+        return;
+    }
+    Check(Session.readState() == State::ReadKeySpeed, "the key speed follows the memories");
     if (Target == State::ReadMemory || Target == State::ReadKeySpeed)
         return;
     Link.deliver(Frame(a, {civ::command::Level, civ::subcommand::KeySpeed, 0x01, 0x20}));
@@ -139,11 +149,11 @@ void DriveTo(RigSession &Session, FuzzLink &Link, const RigModel &Model, State T
         Check(Session.storesAllowed(), "a rig without the serial-number settings is read after the key speed");
         return;
     }
-    const std::uint8_t items[] = {Model.numberStyleItem, Model.triggerItem, Model.serialNumberItem};
+    const SettingItem items[] = {Model.numberStyleItem, Model.triggerItem, Model.serialNumberItem};
     const State next[] = {State::ReadNumberStyle, State::ReadTrigger, State::ReadSerialNumber, State::Idle};
     for (int i = 0; i < 3 && Session.readState() != Target; ++i) {
         Check(Session.readState() == next[i], "the serial-number settings read in turn");
-        Link.deliver(Frame(a, {civ::command::Settings, civ::subcommand::SettingItem, items[i], 0x01}));
+        Link.deliver(Frame(a, {civ::command::Settings, civ::subcommand::SettingItem}, items[i].toBytes() + '\x01'));
     }
     Check(Session.readState() == Target, "the read reaches its step");
     if (Target == State::Idle)
@@ -211,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     session.setAddressText(civ::modelIdText(model->id));
     link.session = &session;
     QObject::connect(&session, &RigSession::memoryRead, [&session](int Number, const QString &Text) {
-        Check(Number >= 1 && Number <= 4, "a memory read is M1 to M4");
+        Check(Number >= 1 && Number <= session.memoryCount(), "a memory read is one of the model's memories");
         Check(Text.size() <= session.memoryLength(), "a memory read is cut to the model's length");
     });
 

@@ -25,6 +25,7 @@
 // a modification time of its own.
 #include "fuzz_support.h"
 
+#include "rigmodels.h"
 #include "settingsstore.h"
 
 #include <QDateTime>
@@ -140,13 +141,9 @@ Probe ProbeSettings(const QByteArray &Contents)
 // The address each rig answers on when none is configured.
 int DefaultAddress(const QString &Model)
 {
-    if (Model == QLatin1String("IC-746"))
-        return 0x56;
-    if (Model == QLatin1String("IC-746Pro"))
-        return 0x66;
-    if (Model == QLatin1String("IC-756Pro"))
-        return 0x5C;
-    return 0x64;  // IC-756Pro2
+    const RigModel *model = civ::findRigModel(Model);
+    Check(model != nullptr, "a loaded model is in the table");
+    return model->id;
 }
 
 bool Same(const StoredSettings &a, const StoredSettings &b)
@@ -174,12 +171,9 @@ void CheckUsable(const StoredSettings &s)
 {
     Check(s.portNumber >= 1 && s.portNumber <= 8, "port number 1 to 8");
     Check(s.portName == QStringLiteral("COM%1").arg(s.portNumber), "port name matches its number");
-    const int b = s.baudRate;
-    Check(b == 1200 || b == 2400 || b == 4800 || b == 9600 || b == 19200, "baud rate of the menu");
-    const QString &m = s.model;
-    Check(m == QLatin1String("IC-746") || m == QLatin1String("IC-746Pro") || m == QLatin1String("IC-756Pro") ||
-              m == QLatin1String("IC-756Pro2"),
-          "known rig");
+    const std::vector<int> &rates = civ::supportedBaudRates();
+    Check(std::find(rates.begin(), rates.end(), s.baudRate) != rates.end(), "baud rate of the menu");
+    Check(civ::findRigModel(s.model) != nullptr, "known rig");
     Check(s.address >= 0 && s.address <= 0xFF, "address 00 to FF");
 
     Check(s.history.size() <= 10, "at most ten history entries");

@@ -63,8 +63,8 @@ std::optional<MessageSet> messageset::parse(const QByteArray &contents, const Ri
         } else if (key.size() >= 2 && key.at(0) == QLatin1Char('M') && key.mid(1).toInt() >= 1 &&
                    QString::number(key.mid(1).toInt()) == key.mid(1)) {
             const int n = key.mid(1).toInt();
-            const QString prepared = RigSession::preparedText(value);
-            const QString unsendable = RigSession::unsendableReport(n, value);
+            const QString prepared = RigSession::preparedText(value, &target);
+            const QString unsendable = RigSession::unsendableReport(n, value, &target);
             if (n > target.memoryCount)
                 fault(QStringLiteral("the %1 has no memory M%2").arg(QLatin1String(target.name)).arg(n));
             else if (!unsendable.isEmpty())

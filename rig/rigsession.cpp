@@ -13,19 +13,27 @@ namespace {
 constexpr int IdRetries = 3;
 constexpr int ReadRetries = 4;
 
-// Which serial-number setting an item code names (0 style, 1 trigger,
-// 2 number), by any model's codes; -1 for none.
-int settingOfItem(std::uint8_t item)
+// Which serial-number setting a settings reply names (0 style, 1 trigger,
+// 2 number) and the size of its item code, by the chosen model's codes
+// first, then by any model's; {-1, 0} for none. data starts after 1A 05.
+std::pair<int, int> settingOfReply(const QByteArray &data, const SettingItem *chosen)
 {
+    auto match = [&data](const SettingItem *items) -> std::pair<int, int> {
+        for (int i = 0; i < 3; ++i)
+            if (!items[i].isEmpty() && data.startsWith(items[i].toBytes()))
+                return {i, items[i].size};
+        return {-1, 0};
+    };
+    if (const auto found = match(chosen); found.first >= 0)
+        return found;
     for (const RigModel &m : civ::rigModels()) {
         if (!m.hasSerialNumberSettings)
             continue;
-        const std::uint8_t items[] = {m.numberStyleItem, m.triggerItem, m.serialNumberItem};
-        for (int i = 0; i < 3; ++i)
-            if (items[i] == item)
-                return i;
+        const SettingItem items[] = {m.numberStyleItem, m.triggerItem, m.serialNumberItem};
+        if (const auto found = match(items); found.first >= 0)
+            return found;
     }
-    return -1;
+    return {-1, 0};
 }
 
 QByteArray bytes(std::initializer_list<std::uint8_t> values)
@@ -57,6 +65,7 @@ void RigSession::setModel(const QString &name)
 {
     m_modelName = name;
     const RigModel *model = civ::findRigModel(name);
+    m_model = model;
     if (!model) {
         // No known memory length: a memory write would be a read request.
         m_memoryLength = 0;
@@ -273,9 +282,9 @@ void RigSession::giveUp()
     emit notResponding();
 }
 
-QByteArray RigSession::itemBody(std::uint8_t item) const
+QByteArray RigSession::itemBody(const SettingItem &item) const
 {
-    return bytes({civ::command::Settings, civ::subcommand::SettingItem, item});
+    return bytes({civ::command::Settings, civ::subcommand::SettingItem}) + item.toBytes();
 }
 
 void RigSession::receive(const QByteArray &data)
@@ -319,18 +328,21 @@ void RigSession::dispatch(const civ::Message &m)
             onMemoryReply(m);
         } else if (m.at(0) == civ::subcommand::SettingItem) {
             // Any model's item codes are taken, whatever model is chosen.
-            switch (settingOfItem(m.at(1))) {
+            const auto [setting, size] = settingOfReply(m.data.mid(1), m_items);
+            const int value = 1 + size;  // where the value starts in the data
+            switch (setting) {
             case 0:
-                m_numberStyle = m.at(2);
+                m_numberStyle = m.at(value);
                 step();
                 break;
             case 1:
-                m_trigger = m.at(2);
+                m_trigger = m.at(value);
                 step();
                 break;
             case 2:
                 // Two BCD bytes, or one (a number below 100).
-                m_serialNumber = m.data.size() == 4 ? civ::bcdToInt(m.at(2), m.at(3)) : civ::bcdToInt(0, m.at(2));
+                m_serialNumber = m.data.size() == value + 2 ? civ::bcdToInt(m.at(value), m.at(value + 1))
+                                                            : civ::bcdToInt(0, m.at(value));
                 step();
                 break;
             default:

@@ -90,8 +90,8 @@ public:
     // The tick; tests stop it and step by hand.
     QTimer &ticker() { return m_ticker; }
 
-    // Stores one memory (1..memoryCount()): trimmed, upper case, padded to the memory
-    // length. False when it was not started (not allowed now, a store runs,
+    // Stores one memory (1..memoryCount()): trimmed, in upper case unless the
+    // model keeps lower case, padded to the memory length. False when it was not started (not allowed now, a store runs,
     // or a character the rig cannot take: then writeError says which).
     bool storeMemory(int number, const QString &text);
     // Stores the memories (each text as storeMemory prepares it), then the
@@ -115,11 +115,14 @@ public:
     int storeTimeoutMs() const { return m_storeTimeoutMs; }
     void setStoreTimeoutMs(int ms) { m_storeTimeoutMs = ms; }
 
-    // The text a store sends for a field's text (before padding).
-    static QString preparedText(const QString &text);
+    // The text a store sends for a field's text (before padding), for the
+    // given model (null: upper case).
+    static QString preparedText(const QString &text, const RigModel *model);
     // "Error writing Mn: cannot send 'x'" for the first character of a
-    // memory text that the rig cannot take; empty when all can go.
-    static QString unsendableReport(int number, const QString &text);
+    // memory text that the model cannot take; empty when all can go.
+    static QString unsendableReport(int number, const QString &text, const RigModel *model);
+    // The model in force; null when the chosen name is unknown.
+    const RigModel *model() const { return m_model; }
 
     // What the replies since the last requests delivered; -1 (or memory
     // number 0) where nothing came since the value was asked for.
@@ -193,7 +196,7 @@ private:
     bool isReplyForUs(const civ::Message &message) const;
     void onMemoryReply(const civ::Message &message);
     QByteArray memoryWriteBody(int number, const QString &text) const;
-    QByteArray itemBody(std::uint8_t item) const;
+    QByteArray itemBody(const SettingItem &item) const;
     void startStore(std::deque<Write> writes, bool all);
     void sendNextWrite();
     void endWrite(WriteResult result);
@@ -211,7 +214,8 @@ private:
     int m_memoryCount = 4;
     bool m_hasKeySpeed = false;
     bool m_hasSerialSettings = false;
-    std::uint8_t m_items[3] = {0x51, 0x52, 0x53};
+    SettingItem m_items[3];
+    const RigModel *m_model = nullptr;
     QString m_addressText;
 
     // The read.

@@ -6,6 +6,7 @@
 #include "bcd.h"
 #include "civcommands.h"
 #include "civtext.h"
+#include "keyertext.h"
 #include "riglink.h"
 
 #include <QtGlobal>
@@ -20,30 +21,17 @@ QByteArray twoBytes(std::uint8_t a, std::uint8_t b)
 }
 }  // namespace
 
-QString RigSession::preparedText(const QString &text)
+QString RigSession::preparedText(const QString &text, const RigModel *model)
 {
-    QString prepared = trimmedBlanks(text);
-    for (QChar &c : prepared)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    return prepared;
+    return civ::preparedKeyerText(text, model);
 }
 
-QString RigSession::unsendableReport(int number, const QString &text)
+QString RigSession::unsendableReport(int number, const QString &text, const RigModel *model)
 {
-    // Keyer memories hold printable ASCII; anything else would arrive as
-    // another character or, as FD and FE, end or restart the frame.
-    const QString prepared = preparedText(text);
-    for (QChar c : prepared) {
-        const char16_t u = c.unicode();
-        if (u >= 0x20 && u <= 0x7E)
-            continue;
-        const QString name = c.isPrint() && !c.isSpace()
-                                 ? QStringLiteral("'%1'").arg(c)
-                                 : QStringLiteral("U+%1").arg(QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')));
-        return QStringLiteral("Error writing M%1: cannot send %2").arg(number).arg(name);
-    }
-    return QString();
+    const QString unsendable = civ::unsendableCharacters(preparedText(text, model), model);
+    if (unsendable.isEmpty())
+        return QString();
+    return QStringLiteral("Error writing M%1: cannot send %2").arg(number).arg(civ::characterName(unsendable.front()));
 }
 
 QByteArray RigSession::memoryWriteBody(int number, const QString &text) const
@@ -59,12 +47,12 @@ bool RigSession::storeMemory(int number, const QString &text)
 {
     if (number < 1 || number > m_memoryCount || m_storing || !storesAllowed())
         return false;
-    const QString report = unsendableReport(number, text);
+    const QString report = unsendableReport(number, text, m_model);
     if (!report.isEmpty()) {
         emit writeError(report);
         return false;
     }
-    const QString prepared = preparedText(text);
+    const QString prepared = preparedText(text, m_model);
     emit memoryStoring(number, prepared);
     const QString errorText = QStringLiteral("Error writing M%1").arg(number);
     if (m_memoryLength <= 0) {
@@ -96,7 +84,7 @@ bool RigSession::storeChanges(const Changes &changes)
         if (it.key() < 1 || it.key() > m_memoryCount)
             return false;
     for (auto it = changes.memories.begin(); it != changes.memories.end(); ++it) {
-        const QString report = unsendableReport(it.key(), it.value());
+        const QString report = unsendableReport(it.key(), it.value(), m_model);
         if (!report.isEmpty()) {
             emit writeError(report);
             return false;
@@ -104,7 +92,7 @@ bool RigSession::storeChanges(const Changes &changes)
     }
     std::deque<Write> writes;
     for (auto it = changes.memories.begin(); it != changes.memories.end(); ++it)
-        writes.push_back({memoryWriteBody(it.key(), preparedText(it.value())),
+        writes.push_back({memoryWriteBody(it.key(), preparedText(it.value(), m_model)),
                           QStringLiteral("Error writing M%1").arg(it.key())});
     if (m_hasKeySpeed && changes.keySpeed)
         writes.push_back({twoBytes(civ::command::Level, civ::subcommand::KeySpeed) +
@@ -125,7 +113,7 @@ bool RigSession::storeChanges(const Changes &changes)
     if (m_memoryLength <= 0) {
         // Without a memory length the memory writes would be read requests.
         for (auto it = changes.memories.begin(); it != changes.memories.end(); ++it) {
-            emit memoryStoring(it.key(), preparedText(it.value()));
+            emit memoryStoring(it.key(), preparedText(it.value(), m_model));
             emit writeError(writes.front().errorText + QStringLiteral(": unknown rig model"));
             writes.pop_front();
         }
@@ -161,7 +149,7 @@ void RigSession::sendNextWrite()
         // Each memory store starts with a clean error panel; the settings
         // writes do not clear it.
         if (m_storeAll)
-            emit memoryStoring(m_current.body.at(2), preparedText(QString::fromLatin1(m_current.body.mid(3))));
+            emit memoryStoring(m_current.body.at(2), preparedText(QString::fromLatin1(m_current.body.mid(3)), m_model));
         emit writeError(QString());
     }
     if (!m_link->isOpen()) {

@@ -4,6 +4,7 @@
 #include "civcommands.h"
 #include "civmessage.h"
 #include "civreceiver.h"
+#include "keyertext.h"
 #include "rigmodels.h"
 
 #include <QtTest>
@@ -161,13 +162,35 @@ void TestCivCore::models_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("id");
+    QTest::addColumn<int>("memories");
     QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("keySpeed");
     QTest::addColumn<bool>("serialSettings");
     QTest::addColumn<QByteArray>("items");  // number style, trigger, serial number
-    QTest::newRow("IC-746") << "IC-746" << 0x56 << 50 << false << hex("00 00 00");
-    QTest::newRow("IC-746Pro") << "IC-746Pro" << 0x66 << 50 << true << hex("51 52 53");
-    QTest::newRow("IC-756Pro") << "IC-756Pro" << 0x5C << 55 << false << hex("00 00 00");
-    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << 0x64 << 55 << true << hex("47 48 49");
+    QTest::addColumn<QString>("sendable");  // a text every character of which the rig takes
+    QTest::addColumn<QString>("refused");   // characters it does not take
+    const QString printable = QStringLiteral("CQ TEST de k1abc ~{}|\\_=+-");
+    const QString keyer = QStringLiteral("CQ TEST DE K1ABC 5NN ^AR ? / , . @ *");
+    QTest::newRow("IC-746") << "IC-746" << 0x56 << 4 << 50 << true << false << QByteArray() << printable
+                            << QStringLiteral("\u00e9\t");
+    QTest::newRow("IC-746Pro") << "IC-746Pro" << 0x66 << 4 << 50 << true << true << hex("51 52 53") << printable
+                               << QStringLiteral("\u00e9");
+    QTest::newRow("IC-756Pro") << "IC-756Pro" << 0x5C << 4 << 55 << true << false << QByteArray() << printable
+                               << QStringLiteral("\u00fd");
+    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << 0x64 << 4 << 55 << true << true << hex("47 48 49") << printable
+                                << QStringLiteral("\u00fe");
+    QTest::newRow("IC-7410") << "IC-7410" << 0x80 << 4 << 70 << true << false << QByteArray()
+                             << keyer + QStringLiteral(" cq test") << QStringLiteral("-=!\"~");
+    QTest::newRow("IC-9100") << "IC-9100" << 0x7C << 4 << 70 << true << false << QByteArray()
+                             << keyer + QStringLiteral(" cq test") << QStringLiteral("-=!\"~");
+    QTest::newRow("IC-7700") << "IC-7700" << 0x74 << 4 << 70 << false << false << QByteArray() << keyer
+                             << QStringLiteral("-=!\"~");
+    QTest::newRow("IC-705") << "IC-705" << 0xA4 << 8 << 70 << true << false << QByteArray() << keyer
+                            << QStringLiteral("-=!\"~");
+    QTest::newRow("IC-7610") << "IC-7610" << 0x98 << 8 << 70 << true << false << QByteArray() << keyer
+                             << QStringLiteral("-=!\"~");
+    QTest::newRow("IC-7851") << "IC-7851" << 0x8E << 8 << 70 << false << false << QByteArray() << keyer
+                             << QStringLiteral("-=!\"~");
 }
 
 void TestCivCore::models()
@@ -177,19 +200,31 @@ void TestCivCore::models()
     QVERIFY(model);
     QCOMPARE(QString::fromLatin1(model->name), name);
     QTEST(int(model->id), "id");
-    QCOMPARE(model->memoryCount, 4);
+    QTEST(model->memoryCount, "memories");
     QTEST(model->memoryLength, "length");
-    QVERIFY(model->hasKeySpeed);
+    QTEST(model->hasKeySpeed, "keySpeed");
     QTEST(model->hasSerialNumberSettings, "serialSettings");
-    const char itemBytes[] = {char(model->numberStyleItem), char(model->triggerItem), char(model->serialNumberItem)};
-    const QByteArray items(itemBytes, sizeof itemBytes);
+    const QByteArray items =
+        model->numberStyleItem.toBytes() + model->triggerItem.toBytes() + model->serialNumberItem.toBytes();
     QTEST(items, "items");
+
+    // The characters: a text the rig takes passes whole; each refused
+    // character is named, once, in order.
+    QFETCH(QString, sendable);
+    QFETCH(QString, refused);
+    const QString prepared = civ::preparedKeyerText(sendable, model);
+    QCOMPARE(civ::unsendableCharacters(prepared, model), QString());
+    QCOMPARE(civ::unsendableCharacters(civ::preparedKeyerText(refused + sendable + refused, model), model), refused);
+    // Lower case stays only where the rig has it.
+    QCOMPARE(prepared.contains(QLatin1String("de k1abc")) || prepared.contains(QLatin1String("cq test")),
+             model->keepsLowerCase);
 
     // The row found is the table's own, at its place in menu order.
     const std::vector<RigModel> &table = civ::rigModels();
     const std::ptrdiff_t place = model - table.data();
     QVERIFY(place >= 0 && place < std::ptrdiff_t(table.size()));
-    const QStringList menuOrder{"IC-746", "IC-746Pro", "IC-756Pro", "IC-756Pro2"};
+    const QStringList menuOrder{"IC-746",  "IC-746Pro", "IC-756Pro", "IC-756Pro2", "IC-7410",
+                                "IC-9100", "IC-7700",   "IC-705",    "IC-7610",    "IC-7851"};
     QCOMPARE(int(table.size()), menuOrder.size());
     QCOMPARE(menuOrder.indexOf(name), int(place));
 }
@@ -211,8 +246,8 @@ void TestCivCore::modelTableFitsTheProtocol()
         QVERIFY2(m.memoryCount >= 1 && m.memoryLength >= 1, row);
         // A memory reply (sub-command, memory number, text) must fit the receiver.
         QVERIFY2(m.memoryLength + 2 <= civ::MaxDataBytes, row);
-        const bool anyItem = m.numberStyleItem || m.triggerItem || m.serialNumberItem;
-        const bool allItems = m.numberStyleItem && m.triggerItem && m.serialNumberItem;
+        const bool anyItem = !m.numberStyleItem.isEmpty() || !m.triggerItem.isEmpty() || !m.serialNumberItem.isEmpty();
+        const bool allItems = !m.numberStyleItem.isEmpty() && !m.triggerItem.isEmpty() && !m.serialNumberItem.isEmpty();
         QVERIFY2(m.hasSerialNumberSettings ? allItems : !anyItem, row);
     }
 }
@@ -237,7 +272,7 @@ void TestCivCore::modelIdText()
 
 void TestCivCore::baudRates()
 {
-    QCOMPARE(civ::supportedBaudRates(), (std::vector<int>{1200, 2400, 4800, 9600, 19200}));
+    QCOMPARE(civ::supportedBaudRates(), (std::vector<int>{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}));
 }
 
 QTEST_APPLESS_MAIN(TestCivCore)

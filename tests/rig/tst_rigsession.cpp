@@ -555,10 +555,10 @@ void TestRigSession::storesOnlyAfterReady()
 
 void TestRigSession::unsendableTexts()
 {
-    QCOMPARE(RigSession::unsendableReport(1, QString::fromUtf8("abc\u00FDdef\u00FEgh")),
+    QCOMPARE(RigSession::unsendableReport(1, QString::fromUtf8("abc\u00FDdef\u00FEgh"), nullptr),
              QString::fromUtf8("Error writing M1: cannot send '\u00FD'"));
-    QCOMPARE(RigSession::unsendableReport(2, QStringLiteral("CQ\tTEST")), QStringLiteral("Error writing M2: cannot send U+0009"));
-    QCOMPARE(RigSession::unsendableReport(3, QStringLiteral("\t cq ~ test \t")), QString());  // ends are trimmed
+    QCOMPARE(RigSession::unsendableReport(2, QStringLiteral("CQ\tTEST"), nullptr), QStringLiteral("Error writing M2: cannot send U+0009"));
+    QCOMPARE(RigSession::unsendableReport(3, QStringLiteral("\t cq ~ test \t"), nullptr), QString());  // ends are trimmed
     Start(QStringLiteral("IC-756Pro"), 0x5C);
     ReadToReady();
     QSignalSpy errors(session_, &RigSession::writeError);

@@ -15,6 +15,7 @@
 #include "settingsstore.h"
 
 #include <QCommandLineParser>
+#include <QStringList>
 
 #include <algorithm>
 #include <QCoreApplication>
@@ -159,7 +160,12 @@ int main(int argc, char **argv)
         const std::optional<int> rate = number(parser.value(baud), 1, 4000000);
         const std::vector<int> &rates = civ::supportedBaudRates();
         if (!rate || std::find(rates.begin(), rates.end(), *rate) == rates.end())
-            return usage(QStringLiteral("--baud must be one of 1200, 2400, 4800, 9600, 19200"));
+        {
+            QStringList names;
+            for (int r : rates)
+                names << QString::number(r);
+            return usage(QStringLiteral("--baud must be one of ") + names.join(QStringLiteral(", ")));
+        }
         o.baudRate = *rate;
     } else {
         o.baudRate = stored.baudRate;
@@ -193,12 +199,12 @@ int main(int argc, char **argv)
             if (!parser.isSet(memoryOptions.at(n - 1)))
                 continue;
             const QString text = parser.value(memoryOptions.at(n - 1));
-            const QString report = RigSession::unsendableReport(n, text);
+            const QString report = RigSession::unsendableReport(n, text, target);
             if (n > target->memoryCount)
                 return usage(QStringLiteral("the %1 has no memory M%2").arg(QLatin1String(target->name)).arg(n));
             if (!report.isEmpty())
                 return usage(report.mid(QStringLiteral("Error writing ").size()));
-            if (RigSession::preparedText(text).size() > target->memoryLength)
+            if (RigSession::preparedText(text, target).size() > target->memoryLength)
                 return usage(QStringLiteral("M%1 is longer than the %2 keeps (%3 characters)")
                                  .arg(n)
                                  .arg(QLatin1String(target->name))
