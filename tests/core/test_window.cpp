@@ -84,6 +84,8 @@ private slots:
 
     void history();
     void lengthCounters();
+    void eightMemoryRows();
+    void charactersTheModelCannotSend();
     void clearHistories();
 
     void settingsRoundTrip();
@@ -531,6 +533,83 @@ void TestWindow::lengthCounters()
     memoryField(w, 4)->setCurrentIndex(0);  // choosing an entry from the list
     QCOMPARE(memoryField(w, 4)->currentText(), QStringLiteral("TU 5NN TEST"));
     QCOMPARE(lengthLabel(w, 4)->text(), QStringLiteral("11"));
+}
+
+// An eight-memory rig shows eight rows, each with its counter, store button
+// and menu item, and moves the controls below them down; a four-memory rig
+// gets the classic window back.
+void TestWindow::eightMemoryRows()
+{
+    MainWindow &w = *NewWindow();
+    w.show();
+    modelAction(w, QStringLiteral("IC-705"))->trigger();
+    QCOMPARE(w.session()->memoryCount(), 8);
+    QCOMPARE(w.centralWidget()->height() + w.statusBar()->height(), 208 + 4 * 24);
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    const int counterTops[] = {28, 53, 77, 101, 125, 149, 173, 197};
+    const struct {
+        const char *button;
+        const char *item;
+        QKeySequence key;
+    } stores[] = {{"&Store M1", "&Store M1", QKeySequence(Qt::CTRL | Qt::Key_S)},
+                  {"S&tore M2", "S&tore M2", QKeySequence(Qt::CTRL | Qt::Key_T)},
+                  {"St&ore M3", "St&ore M3", QKeySequence(Qt::CTRL | Qt::Key_O)},
+                  {"Sto&re M4", "Sto&re M4", QKeySequence(Qt::CTRL | Qt::Key_R)},
+                  {"Stor&e M5", "Stor&e M5", QKeySequence(Qt::CTRL | Qt::Key_E)},
+                  {"Store M6", "Store M&6", QKeySequence(Qt::CTRL | Qt::Key_6)},
+                  {"Store M7", "Store M&7", QKeySequence(Qt::CTRL | Qt::Key_7)},
+                  {"Store M8", "Store M&8", QKeySequence(Qt::CTRL | Qt::Key_8)}};
+    for (int n = 1; n <= 8; ++n) {
+        const QByteArray row = QByteArray::number(n);
+        QVERIFY2(memoryField(w, n)->isVisible() && storeButton(w, n)->isVisible(), row);
+        QCOMPARE(memoryField(w, n)->geometry(), QRect(32, 24 + 24 * (n - 1), 361, 21));
+        QCOMPARE(storeButton(w, n)->geometry(), QRect(456, 24 + 24 * (n - 1), 75, 25));
+        QCOMPARE(lengthLabel(w, n)->y(), counterTops[n - 1]);
+        QCOMPARE(memoryField(w, n)->lineEdit()->maxLength(), 70);
+        QCOMPARE(storeButton(w, n)->text(), QLatin1String(stores[n - 1].button));
+        QCOMPARE(storeAction(w, n)->text(), QLatin1String(stores[n - 1].item));
+        QCOMPARE(storeAction(w, n)->shortcut(), stores[n - 1].key);
+        QVERIFY2(storeAction(w, n)->isVisible(), row);
+    }
+    QCOMPARE(storeAllButton(w)->geometry(), QRect(456, 136 + 96, 75, 25));
+    QCOMPARE(storeExitButton(w)->geometry(), QRect(456, 160 + 96, 75, 25));
+    QCOMPARE(keySpeedGroup(w)->geometry(), QRect(320, 120 + 96, 73, 65));
+    QVERIFY(keySpeedGroup(w)->isVisible());
+    QVERIFY(!serialNumberGroup(w)->isVisible());
+    // Tab goes through the store buttons and then the fields in reading order.
+    QCOMPARE(storeButton(w, 4)->nextInFocusChain(), storeButton(w, 5));
+    QCOMPARE(storeButton(w, 8)->nextInFocusChain(), storeAllButton(w));
+
+    modelAction(w, QStringLiteral("IC-756Pro"))->trigger();
+    QCOMPARE(w.centralWidget()->height() + w.statusBar()->height(), 208);
+    for (int n = 5; n <= 8; ++n) {
+        QVERIFY(!memoryField(w, n)->isVisible() && !storeButton(w, n)->isVisible());
+        QVERIFY(!storeAction(w, n)->isVisible());
+    }
+    QCOMPARE(storeAllButton(w)->geometry(), QRect(456, 136, 75, 25));
+    QCOMPARE(keySpeedGroup(w)->geometry(), QRect(320, 120, 73, 65));
+}
+
+// A character the chosen model cannot send turns the counter red and is
+// named in its tooltip; what the model can send leaves both as they were.
+void TestWindow::charactersTheModelCannotSend()
+{
+    MainWindow &w = *NewWindow();
+    const QColor normal = lengthLabel(w, 1)->palette().color(QPalette::WindowText);
+    modelAction(w, QStringLiteral("IC-705"))->trigger();
+    memoryField(w, 1)->setEditText(QString::fromUtf8("cq ~test \u00e9 ~"));
+    QCOMPARE(lengthLabel(w, 1)->text(), QStringLiteral("12"));
+    QCOMPARE(lengthLabel(w, 1)->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QCOMPARE(lengthLabel(w, 1)->toolTip(), QString::fromUtf8("The IC-705 cannot send '~', '\u00e9'"));
+    QCOMPARE(memoryField(w, 1)->toolTip(), lengthLabel(w, 1)->toolTip());
+    QCOMPARE(lengthLabel(w, 2)->palette().color(QPalette::WindowText), normal);
+
+    // Another model judges the same text by its own characters.
+    modelAction(w, QStringLiteral("IC-756Pro"))->trigger();
+    QCOMPARE(lengthLabel(w, 1)->toolTip(), QString::fromUtf8("The IC-756Pro cannot send '\u00e9'"));
+    memoryField(w, 1)->setEditText(QStringLiteral("cq ~test"));
+    QCOMPARE(lengthLabel(w, 1)->palette().color(QPalette::WindowText), normal);
+    QCOMPARE(lengthLabel(w, 1)->toolTip(), QString());
 }
 
 void TestWindow::clearHistories()
