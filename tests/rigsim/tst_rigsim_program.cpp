@@ -74,7 +74,7 @@ void TestRigsimProgram::helpListsTheOptions()
     QCOMPARE(p.exitCode(), 0);
     const QString help = QString::fromLatin1(p.readAllStandardOutput());
     for (const char *option :
-         {"--model", "--address", "--mem1", "--mem4", "--speed", "--style", "--trigger",
+         {"--model", "--address", "--mem1", "--mem8", "--speed", "--style", "--trigger",
           "--serial", "--freq", "--link", "--no-echo", "--rate", "--seed", "--delay", "--baud", "--split",
           "--noise", "--ng", "--silent", "--silent-after", "--drop-after", "--state-file",
           "--log", "--list-models"})
@@ -92,6 +92,11 @@ void TestRigsimProgram::badArguments_data()
     QTest::newRow("trigger 4") << QStringList{"--trigger", "4"};
     QTest::newRow("memory too long for the model")
         << QStringList{"--model", "IC-746", "--mem1", QString(51, 'A')};
+    QTest::newRow("memory the model does not have")
+        << QStringList{"--model", "IC-756Pro2", "--mem5", "CQ"};
+    QTest::newRow("memory beyond eight") << QStringList{"--model", "IC-705", "--mem9", "CQ"};
+    QTest::newRow("character the model does not take")
+        << QStringList{"--model", "IC-705", "--mem1", "cq test"};
     QTest::newRow("address E0") << QStringList{"--address", "E0"};
     QTest::newRow("two devices, one address")
         << QStringList{"--model", "IC-746", "--model", "IC-756Pro", "--address", "56"};

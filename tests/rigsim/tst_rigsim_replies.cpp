@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+#include <set>
+
 using rigsim::RigSim;
 
 class TestRigsimReplies : public QObject {
@@ -15,6 +17,10 @@ private slots:
     void replies();
     void writesReachTheState();
     void echoOff();
+    void everyModel_data();
+    void everyModel();
+    void rangesOfAProfile();
+    void stateHasEveryMemory();
 };
 
 // Each row: the rigsim command line, then steps "request => reply" in the
@@ -153,6 +159,65 @@ void TestRigsimReplies::replies_data()
                        "[5C E0 1A 05 47] => [E0 5C FA]",
                        "[5C E0 1A 05 51] => [E0 5C FA]"};
 
+    // IC-705: ID A4, eight memories of 70 from a restricted set, no
+    // contest-number items.
+    QTest::newRow("705 eight memories")
+        << QStringList{"--model", "IC-705", "--mem8", "5NN TU"}
+        << QStringList{"[00 E0 19 00] => [E0 A4 19 00 A4]",
+                       "[A4 E0 1A 02 08] => [E0 A4 1A 02 08 '5NN TU'~70]",
+                       "[A4 E0 1A 02 05 'CQ TEST DE ^AR @ * /?,.'~70] => [E0 A4 FB]",
+                       "[A4 E0 1A 02 05] => [E0 A4 1A 02 05 'CQ TEST DE ^AR @ * /?,.'~70]",
+                       "[A4 E0 1A 02 05 'E'~71] => [E0 A4 FA]",
+                       "[A4 E0 1A 02 08 'cq'] => [E0 A4 FA]",
+                       "[A4 E0 1A 02 08 'CQ-TEST'] => [E0 A4 FA]",
+                       "[A4 E0 1A 02 09] => [E0 A4 FA]",
+                       "[A4 E0 1A 02 09 'X'] => [E0 A4 FA]",
+                       "[A4 E0 1A 02 08] => [E0 A4 1A 02 08 '5NN TU'~70]",
+                       "[A4 E0 1A 05 00 97] => [E0 A4 FA]",
+                       "[A4 E0 1A 05 47] => [E0 A4 FA]"};
+
+    // IC-7410: ID 80, four memories of 70 that take small letters.
+    QTest::newRow("7410 small letters")
+        << QStringList{"--model", "IC-7410", "--mem4", "qrz?"}
+        << QStringList{"[00 E0 19 00] => [E0 80 19 00 80]",
+                       "[80 E0 1A 02 04] => [E0 80 1A 02 04 'qrz?'~70]",
+                       "[80 E0 1A 02 01 'cq test de k1abc'] => [E0 80 FB]",
+                       "[80 E0 1A 02 01] => [E0 80 1A 02 01 'cq test de k1abc'~70]",
+                       "[80 E0 1A 02 01 'tu~'] => [E0 80 FA]",
+                       "[80 E0 1A 02 05] => [E0 80 FA]"};
+
+    // IC-7000: ID 70, four memories of 70, contest-number items of two bytes
+    // 1A 05 00 97 / 00 98 / 00 99.
+    QTest::newRow("7000 two-byte items")
+        << QStringList{"--model", "IC-7000", "--style", "1", "--trigger", "2", "--serial", "305"}
+        << QStringList{"[00 E0 19 00] => [E0 70 19 00 70]",
+                       "[70 E0 1A 02 04 'Q'~70] => [E0 70 FB]",
+                       "[70 E0 1A 02 04] => [E0 70 1A 02 04 'Q'~70]",
+                       "[70 E0 1A 02 05] => [E0 70 FA]",
+                       "[70 E0 1A 05 00 97] => [E0 70 1A 05 00 97 01]",
+                       "[70 E0 1A 05 00 98] => [E0 70 1A 05 00 98 02]",
+                       "[70 E0 1A 05 00 99] => [E0 70 1A 05 00 99 03 05]",
+                       "[70 E0 1A 05 00 97 04] => [E0 70 FB]",
+                       "[70 E0 1A 05 00 98 03] => [E0 70 FB]",
+                       "[70 E0 1A 05 00 99 99 99] => [E0 70 FB]",
+                       "[70 E0 1A 05 00 97] => [E0 70 1A 05 00 97 04]",
+                       "[70 E0 1A 05 00 98] => [E0 70 1A 05 00 98 03]",
+                       "[70 E0 1A 05 00 99] => [E0 70 1A 05 00 99 99 99]",
+                       "[70 E0 1A 05 00 98 04] => [E0 70 FA]",
+                       "[70 E0 1A 05 00 99 00 00] => [E0 70 FA]",
+                       "[70 E0 1A 05 00] => [E0 70 FA]",
+                       "[70 E0 1A 05 97] => [E0 70 FA]",
+                       "[70 E0 1A 05 01 97] => [E0 70 FA]",
+                       "[70 E0 1A 05 47] => [E0 70 FA]",
+                       "[70 E0 1A 05 00 98] => [E0 70 1A 05 00 98 03]"};
+
+    // The IDs of the other models, answered in turn.
+    QTest::newRow("7610, 7700, 7851, 9100 IDs")
+        << QStringList{"--model", "IC-7610", "--model", "IC-7700", "--model", "IC-7851",
+                       "--model", "IC-9100"}
+        << QStringList{"[00 E0 19 00] => [E0 98 19 00 98] [E0 74 19 00 74] [E0 8E 19 00 8E]"
+                       " [E0 7C 19 00 7C]"};
+
     // Two devices on one line.
     QTest::newRow("two devices: broadcast ID query answered in turn")
         << QStringList{"--model", "IC-756Pro2", "--model", "IC-746"}
@@ -284,6 +349,226 @@ void TestRigsimReplies::echoOff()
     QVERIFY(sim.waitForFrames(2, 5000));
     QCOMPARE(sim.stats().echoBytes, 0u);
     QCOMPARE(sim.stats().bytesToController, static_cast<std::uint64_t>(expected.size()));
+}
+
+namespace {
+
+using rigsim::Bytes;
+
+Bytes operator+(Bytes a, const std::string &text)
+{
+    a.insert(a.end(), text.begin(), text.end());
+    return a;
+}
+
+// The answer of a device as hex, for readable comparisons.
+QString ask(rigsim::Device &dev, const Bytes &body)
+{
+    return QString::fromStdString(rigsim::toHex(dev.answer(body)));
+}
+
+QString hexOf(const Bytes &body)
+{
+    return QString::fromStdString(rigsim::toHex(body));
+}
+
+const QString kOk = "FB";
+const QString kNg = "FA";
+
+}  // namespace
+
+// Every model in the simulator's table, straight through Device::answer:
+// each memory reads back at full length and keeps its own text, the channels
+// and characters the model lacks are refused without a change, and the
+// contest-number items answer exactly on the models that have them.
+void TestRigsimReplies::everyModel_data()
+{
+    QTest::addColumn<QString>("model");
+    for (const rigsim::ModelProfile &m : rigsim::allModels())
+        QTest::newRow(m.name) << QString(m.name);
+}
+
+void TestRigsimReplies::everyModel()
+{
+    QFETCH(QString, model);
+    const rigsim::ModelProfile *found = rigsim::findModel(model.toStdString());
+    QVERIFY(found);
+    const rigsim::ModelProfile &m = *found;
+    QVERIFY(m.memoryCount >= 1 && m.memoryCount <= rigsim::kMaxMemories);
+    QVERIFY(m.memoryLength >= 1);
+    QVERIFY2(m.memoryCharacters.find(' ') != std::string::npos, "the blank pads a memory");
+
+    rigsim::DeviceOptions o;
+    o.model = m.name;
+    o.numberStyle = 2;
+    o.trigger = 1;
+    o.serialNumber = 37;
+    QCOMPARE(QString::fromStdString(rigsim::validate(o)), QString());
+    rigsim::Device dev(o);
+    QCOMPARE(ask(dev, {0x19, 0x00}), hexOf({0x19, 0x00, m.id}));
+    QCOMPARE(ask(dev, {0x14, 0x0C}), QString("14 0C 01 28"));
+
+    // A full-length text for each memory, each different, that together use
+    // every character the model takes.
+    const std::string &set = m.memoryCharacters;
+    auto textOf = [&](int channel) {
+        std::string t;
+        for (int i = 0; i < m.memoryLength; ++i)
+            t.push_back(set[static_cast<std::size_t>(i + channel * (m.memoryLength + 1)) %
+                            set.size()]);
+        return t;
+    };
+    std::string used;
+    for (int ch = 1; ch <= m.memoryCount; ++ch)
+        used += textOf(ch);
+    QCOMPARE(std::set<char>(used.begin(), used.end()).size(),
+             std::set<char>(set.begin(), set.end()).size());
+    const std::string blank(static_cast<std::size_t>(m.memoryLength), ' ');
+    for (std::uint8_t ch = 1; ch <= m.memoryCount; ++ch) {
+        const Bytes read{0x1A, 0x02, ch};
+        QCOMPARE(ask(dev, read), hexOf(read + blank));
+        QCOMPARE(ask(dev, read + textOf(ch)), kOk);
+    }
+    auto expectTextsKept = [&] {
+        for (std::uint8_t ch = 1; ch <= m.memoryCount; ++ch) {
+            const Bytes read{0x1A, 0x02, ch};
+            if (ask(dev, read) != hexOf(read + textOf(ch)))
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(expectTextsKept());
+
+    for (const std::uint8_t ch : {std::uint8_t(0), std::uint8_t(m.memoryCount + 1)}) {
+        QCOMPARE(ask(dev, {0x1A, 0x02, ch}), kNg);
+        QCOMPARE(ask(dev, Bytes{0x1A, 0x02, ch} + "A"), kNg);
+    }
+    QCOMPARE(ask(dev, Bytes{0x1A, 0x02, 0x01} + (textOf(1) + set.substr(0, 1))), kNg);
+    for (int c = 0; c < 256; ++c) {
+        if (set.find(static_cast<char>(c)) != std::string::npos)
+            continue;
+        const Bytes write = Bytes{0x1A, 0x02, 0x01} + std::string(1, set[0]) +
+                            std::string(1, static_cast<char>(c));
+        QVERIFY2(ask(dev, write) == kNg, qPrintable(QString("character %1").arg(c, 2, 16)));
+    }
+    QVERIFY(expectTextsKept());
+    QCOMPARE(dev.state().memories.size(), static_cast<std::size_t>(m.memoryCount));
+
+    // Every item code of every model: answered only under the model's own.
+    std::vector<Bytes> codes;
+    for (const rigsim::ModelProfile &p : rigsim::allModels())
+        for (const Bytes *item : {&p.styleItem, &p.triggerItem, &p.serialItem})
+            if (!item->empty())
+                codes.push_back(*item);
+    const Bytes style = Bytes{0x1A, 0x05} + std::string(m.styleItem.begin(), m.styleItem.end());
+    const Bytes trigger =
+        Bytes{0x1A, 0x05} + std::string(m.triggerItem.begin(), m.triggerItem.end());
+    const Bytes serial = Bytes{0x1A, 0x05} + std::string(m.serialItem.begin(), m.serialItem.end());
+    QCOMPARE(ask(dev, {0x1A, 0x05}), kNg);
+    for (const Bytes &code : codes) {
+        if (code == m.styleItem || code == m.triggerItem || code == m.serialItem)
+            continue;
+        const Bytes read = Bytes{0x1A, 0x05} + std::string(code.begin(), code.end());
+        QVERIFY2(ask(dev, read) == kNg, qPrintable(hexOf(read)));
+    }
+    if (!m.hasSerialItems()) {
+        QVERIFY(m.styleItem.empty() && m.triggerItem.empty());
+        return;
+    }
+    const std::size_t itemLength = m.serialItem.size();
+    QVERIFY(itemLength == 1 || itemLength == 2);
+    QCOMPARE(m.styleItem.size(), itemLength);
+    QCOMPARE(m.triggerItem.size(), itemLength);
+    QVERIFY(m.styleItem != m.triggerItem && m.triggerItem != m.serialItem &&
+            m.styleItem != m.serialItem);
+    QVERIFY(m.triggerChoices >= 2 && m.maxSerialNumber >= 37);
+
+    QCOMPARE(ask(dev, style), hexOf(style + std::string{2}));
+    QCOMPARE(ask(dev, trigger), hexOf(trigger + std::string{1}));
+    QCOMPARE(ask(dev, serial), hexOf(serial + std::string{0x00, 0x37}));
+    const int lastTrigger = m.triggerChoices - 1;
+    const Bytes maxSerial = *rigsim::toBcd2(m.maxSerialNumber);
+    QCOMPARE(ask(dev, style + std::string{4}), kOk);
+    QCOMPARE(ask(dev, trigger + std::string{char(lastTrigger)}), kOk);
+    QCOMPARE(ask(dev, serial + std::string(maxSerial.begin(), maxSerial.end())), kOk);
+    QCOMPARE(ask(dev, style + std::string{5}), kNg);
+    QCOMPARE(ask(dev, trigger + std::string{char(lastTrigger + 1)}), kNg);
+    QCOMPARE(ask(dev, serial + std::string{0x00, 0x00}), kNg);
+    QCOMPARE(ask(dev, serial + std::string{0x01}), kNg);
+    QCOMPARE(ask(dev, style + std::string{0x01, 0x02}), kNg);
+    const Bytes cut(serial.begin(), serial.end() - 1);
+    QCOMPARE(ask(dev, cut), kNg);
+    QCOMPARE(ask(dev, style), hexOf(style + std::string{4}));
+    QCOMPARE(ask(dev, trigger), hexOf(trigger + std::string{char(lastTrigger)}));
+    QCOMPARE(ask(dev, serial), hexOf(serial + std::string(maxSerial.begin(), maxSerial.end())));
+    QCOMPARE(dev.state().numberStyle, 4);
+    QCOMPARE(dev.state().trigger, lastTrigger);
+    QCOMPARE(dev.state().serialNumber, m.maxSerialNumber);
+}
+
+// The trigger choices and the serial-number range follow the profile, here a
+// made-up one (not a rig: its codes are chosen for the test) with eight
+// trigger choices, three-digit numbers, two memories of five characters.
+void TestRigsimReplies::rangesOfAProfile()
+{
+    const rigsim::ModelProfile profile{
+        "made-up rig", 0x33, 2, 5, "AB ", {0x7F, 0x01}, {0x7F, 0x02}, {0x7F, 0x03}, 8, 999};
+    rigsim::DeviceOptions o;
+    o.trigger = 7;
+    o.serialNumber = 999;
+    o.memories[1] = "BA";
+    QCOMPARE(QString::fromStdString(rigsim::validate(profile, o)), QString());
+    rigsim::Device dev(profile, o);
+    QCOMPARE(ask(dev, {0x1A, 0x05, 0x7F, 0x02}), QString("1A 05 7F 02 07"));
+    QCOMPARE(ask(dev, {0x1A, 0x05, 0x7F, 0x03}), QString("1A 05 7F 03 09 99"));
+    QCOMPARE(ask(dev, {0x1A, 0x05, 0x7F, 0x02, 0x06}), kOk);
+    QCOMPARE(ask(dev, {0x1A, 0x05, 0x7F, 0x02}), QString("1A 05 7F 02 06"));
+    QCOMPARE(ask(dev, {0x1A, 0x05, 0x7F, 0x02, 0x08}), kNg);
+    QCOMPARE(ask(dev, {0x1A, 0x05, 0x7F, 0x03, 0x10, 0x00}), kNg);
+    QCOMPARE(ask(dev, {0x1A, 0x05, 0x7F, 0x03, 0x05, 0x00}), kOk);
+    QCOMPARE(ask(dev, {0x1A, 0x05, 0x7F, 0x03}), QString("1A 05 7F 03 05 00"));
+    QCOMPARE(ask(dev, {0x1A, 0x02, 0x02}), QString("1A 02 02 42 41 20 20 20"));
+    QCOMPARE(ask(dev, {0x1A, 0x02, 0x03}), kNg);
+
+    struct Case {
+        const char *what;
+        int trigger;
+        int serial;
+        int memory;  // index given a text
+    };
+    for (const Case &c : {Case{"trigger 8", 8, 1, 0}, Case{"serial 1000", 0, 1000, 0},
+                          Case{"third memory", 0, 1, 2}}) {
+        rigsim::DeviceOptions bad;
+        bad.trigger = c.trigger;
+        bad.serialNumber = c.serial;
+        bad.memories[static_cast<std::size_t>(c.memory)] = "A";
+        QVERIFY2(!rigsim::validate(profile, bad).empty(), c.what);
+    }
+}
+
+// The state lists as many memories as the model has, in the JSON as well.
+void TestRigsimReplies::stateHasEveryMemory()
+{
+    rigsim::CommandLine cl;
+    QCOMPARE(QString::fromStdString(rigsim::parseCommandLine(
+                 {"--model", "IC-7610", "--mem8", "LAST", "--model", "IC-756Pro"}, cl)),
+             QString());
+    RigSim sim(cl.options);
+    QVERIFY(sim.start());
+    QCOMPARE(sim.device(0).memories.size(), std::size_t(8));
+    QCOMPARE(sim.device(1).memories.size(), std::size_t(4));
+
+    // setDevice keeps the model's count, whatever the list it is given.
+    rigsim::DeviceState s = sim.device(1);
+    s.memories.assign(8, "TOO MANY");
+    sim.setDevice(1, s);
+    QCOMPARE(sim.device(1).memories.size(), std::size_t(4));
+
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(sim.stateJson()));
+    const QJsonArray first = doc["devices"][0]["memories"].toArray();
+    QCOMPARE(first.size(), 8);
+    QCOMPARE(first[7].toString(), QString("LAST").leftJustified(70));
+    QCOMPARE(doc["devices"][1]["memories"].toArray().size(), 4);
 }
 
 QTEST_GUILESS_MAIN(TestRigsimReplies)

@@ -25,7 +25,10 @@ bool toLong(const std::string &text, long min, long max, long &out, int base = 1
 
 std::string usageText()
 {
-    return R"(Usage: rigsim [options]
+    std::string models;
+    for (const ModelProfile &m : allModels())
+        models += std::string(models.empty() ? "" : ", ") + m.name;
+    std::string text = R"(Usage: rigsim [options]
 Plays one or more Icom transceivers on the far end of a pseudo-terminal, for
 programs that talk CI-V over a serial port. Prints "READY <device>" on stdout
 when the line is up, and the end state as one line of JSON when it ends
@@ -33,17 +36,19 @@ when the line is up, and the end state as one line of JSON when it ends
 
 Devices (options after a --model apply to that device; options before the
 first --model apply to the first device):
-  --model NAME        add a device: IC-746, IC-746Pro, IC-756Pro, IC-756Pro2
-                      (repeat for several devices on one line; default: one
-                      IC-756Pro2)
+  --model NAME        add a device, one of the models below (repeat for
+                      several devices on one line; default: one IC-756Pro2)
   --address HEX       its CI-V address, 01..EF but not E0 (default: model ID)
-  --mem1 .. --mem4 TEXT
-                      keyer memory text (printable ASCII, at most 50 or 55
-                      characters; padded with blanks)
+  --mem1 .. --mem8 TEXT
+                      keyer memory text, for as many memories as the model
+                      has (its characters and length: --list-models; padded
+                      with blanks)
   --speed N           key speed 0..255 (default 128)
   --style N           short number style 0..4 (default 0)
-  --trigger N         count-up trigger memory 0..3 (default 0)
-  --serial N          current serial number 1..9999 (default 1)
+  --trigger N         count-up trigger memory, 0 for M1 (default 0; range per
+                      model: --list-models)
+  --serial N          current serial number 1..9999, or less as the model
+                      allows (default 1)
   --freq HZ           frequency that 03 answers (default 14025000)
 
 Line:
@@ -72,7 +77,11 @@ Program:
   --log               log every frame received and sent on stderr
   --list-models       list the models and exit
   --help              show this text
+
+Models: @MODELS@
 )";
+    text.replace(text.find("@MODELS@"), 8, models);
+    return text;
 }
 
 std::string parseCommandLine(const std::vector<std::string> &args, CommandLine &out)
@@ -144,7 +153,7 @@ std::string parseCommandLine(const std::vector<std::string> &args, CommandLine &
                 return "--address needs a hex address 01..EF other than E0";
             current().address = static_cast<int>(v);
         } else if (name.size() == 6 && name.rfind("--mem", 0) == 0 && name[5] >= '1' &&
-                   name[5] <= '4') {
+                   name[5] < '1' + kMaxMemories) {
             if (!takeValue())
                 return name + " needs a text";
             current().memories[static_cast<std::size_t>(name[5] - '1')] = value;
@@ -155,7 +164,8 @@ std::string parseCommandLine(const std::vector<std::string> &args, CommandLine &
             if ((err = number(0, kMaxNumberStyle, v)).empty())
                 current().numberStyle = static_cast<int>(v);
         } else if (name == "--trigger") {
-            if ((err = number(0, kMaxTrigger, v)).empty())
+            // The model's own range is checked once its options are complete.
+            if ((err = number(0, kMaxMemories - 1, v)).empty())
                 current().trigger = static_cast<int>(v);
         } else if (name == "--serial") {
             if ((err = number(kMinSerialNumber, kMaxSerialNumber, v)).empty())

@@ -29,13 +29,45 @@ std::string padded(const std::string &text, int length)
 
 }  // namespace
 
+const std::string &printableAscii()
+{
+    static const std::string chars = [] {
+        std::string s;
+        for (char c = 0x20; c <= 0x7E; ++c)
+            s.push_back(c);
+        return s;
+    }();
+    return chars;
+}
+
 const std::vector<ModelProfile> &allModels()
 {
+    // The keyer-memory character tables of the newer manuals: digits, capital
+    // letters, the blank, / ? , . @, ^ (sends the next letters run together)
+    // and * (stands for the contest number). Some add the small letters.
+    static const std::string keyer = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ /?,.@^*";
+    static const std::string keyerSmall = keyer + "abcdefghijklmnopqrstuvwxyz";
     static const std::vector<ModelProfile> models{
-        {"IC-746", 0x56, 50, false, 0, 0, 0},
-        {"IC-746Pro", 0x66, 50, true, 0x51, 0x52, 0x53},
-        {"IC-756Pro", 0x5C, 55, false, 0, 0, 0},
-        {"IC-756Pro2", 0x64, 55, true, 0x47, 0x48, 0x49},
+        {"IC-746", 0x56, 4, 50, printableAscii(), {}, {}, {}, 0, 0},
+        // The IC-7400 answers with the same ID 66 (IC-7400 Instruction Manual,
+        // Control command, p. 94), so this row stands for it as well.
+        {"IC-746Pro", 0x66, 4, 50, printableAscii(), {0x51}, {0x52}, {0x53}, 4, 9999},
+        {"IC-756Pro", 0x5C, 4, 55, printableAscii(), {}, {}, {}, 0, 0},
+        {"IC-756Pro2", 0x64, 4, 55, printableAscii(), {0x47}, {0x48}, {0x49}, 4, 9999},
+        // ID: Hamlib rigs/icom/ic705.c, wfview IC-705.rig; memories, characters: IC-705 CI-V Reference Guide, Keyer memory content (p. 19)
+        {"IC-705", 0xA4, 8, 70, keyer, {}, {}, {}, 0, 0},
+        // ID: IC-7000 Instruction Manual, Control command (p. 144); memories, characters, items 1A 05 00 97/98/99: MYC_project IC-7000 device description (dk1ri)
+        {"IC-7000", 0x70, 4, 70, keyer, {0x00, 0x97}, {0x00, 0x98}, {0x00, 0x99}, 4, 9999},
+        // IC-7410 Instruction Manual, Remote jack (CI-V) information (p. 101) and Memory keyer contents (p. 107)
+        {"IC-7410", 0x80, 4, 70, keyerSmall, {}, {}, {}, 0, 0},
+        // ID: IC-7610 I/Q Reference Guide, Command format; memories (8 as in Hamlib rigs/icom/ic7610.c), characters: IC-7610 CI-V Reference Guide, Memory keyer content (p. 13)
+        {"IC-7610", 0x98, 8, 70, keyer, {}, {}, {}, 0, 0},
+        // IC-7700 Instruction Manual, Remote jack (CI-V) information (p. 14-2) and Memory keyer contents (p. 14-10, the printing that lists @)
+        {"IC-7700", 0x74, 4, 70, keyer, {}, {}, {}, 0, 0},
+        // ID: Hamlib rigs/icom/ic785x.c, wfview IC-785x.rig; memories, characters: IC-7851 Instruction Manual, Memory keyer content (p. 18-10)
+        {"IC-7851", 0x8E, 8, 70, keyer, {}, {}, {}, 0, 0},
+        // IC-9100 Instruction Manual, Remote jack (CI-V) information (p. 183) and Memory keyer contents (p. 191)
+        {"IC-9100", 0x7C, 4, 70, keyerSmall, {}, {}, {}, 0, 0},
     };
     return models;
 }
@@ -48,17 +80,24 @@ const ModelProfile *findModel(const std::string &name)
     return nullptr;
 }
 
-bool isValidMemoryText(const std::string &text, int length)
+bool ModelProfile::acceptsMemoryText(const std::string &text) const
 {
-    if (static_cast<int>(text.size()) > length)
+    if (static_cast<int>(text.size()) > memoryLength)
         return false;
-    for (char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u > 0x7E)
+    for (char c : text)
+        if (memoryCharacters.find(c) == std::string::npos)
             return false;
-    }
     return true;
 }
+
+namespace {
+
+std::string describeCharacters(const std::string &chars)
+{
+    return chars == printableAscii() ? "printable ASCII" : "the characters \"" + chars + "\"";
+}
+
+}  // namespace
 
 std::string validate(const DeviceOptions &o)
 {
@@ -69,21 +108,36 @@ std::string validate(const DeviceOptions &o)
             names += std::string(names.empty() ? "" : ", ") + p.name;
         return "unknown model \"" + o.model + "\" (known: " + names + ")";
     }
+    return validate(*m, o);
+}
+
+std::string validate(const ModelProfile &m, const DeviceOptions &o)
+{
     if (o.address < -1 || o.address > 0xFF || o.address == kBroadcastAddress ||
         o.address == kControllerAddress || o.address >= 0xF0)
         return "address must be 01..EF and not E0";
-    for (int i = 0; i < 4; ++i)
-        if (!isValidMemoryText(o.memories[static_cast<std::size_t>(i)], m->memoryLength))
-            return "memory " + std::to_string(i + 1) + " must be printable ASCII of at most " +
-                   std::to_string(m->memoryLength) + " characters";
+    for (int i = 0; i < kMaxMemories; ++i) {
+        const std::string &text = o.memories[static_cast<std::size_t>(i)];
+        if (i >= m.memoryCount && !text.empty())
+            return "memory " + std::to_string(i + 1) + ": the " + m.name + " has " +
+                   std::to_string(m.memoryCount) + " memories";
+        if (!m.acceptsMemoryText(text))
+            return "memory " + std::to_string(i + 1) + " must be " +
+                   describeCharacters(m.memoryCharacters) + ", at most " +
+                   std::to_string(m.memoryLength) + " of them";
+    }
     if (o.keySpeed < 0 || o.keySpeed > kMaxKeySpeed)
         return "key speed must be 0..255";
     if (o.numberStyle < 0 || o.numberStyle > kMaxNumberStyle)
         return "number style must be 0..4";
-    if (o.trigger < 0 || o.trigger > kMaxTrigger)
-        return "trigger must be 0..3";
-    if (o.serialNumber < kMinSerialNumber || o.serialNumber > kMaxSerialNumber)
-        return "serial number must be 1..9999";
+    // A model without the contest-number items keeps the values unused; they
+    // are held to the widest ranges so the state stays sensible.
+    const int choices = m.hasSerialItems() ? m.triggerChoices : kMaxMemories;
+    const int maxSerial = m.hasSerialItems() ? m.maxSerialNumber : kMaxSerialNumber;
+    if (o.trigger < 0 || o.trigger >= choices)
+        return "trigger must be 0.." + std::to_string(choices - 1);
+    if (o.serialNumber < kMinSerialNumber || o.serialNumber > maxSerial)
+        return "serial number must be 1.." + std::to_string(maxSerial);
     if (o.frequencyHz > 9999999999ULL)
         return "frequency must have at most 10 digits";
     return {};
@@ -93,10 +147,21 @@ Device::Device(const DeviceOptions &o) : profile_(findModel(o.model))
 {
     if (!profile_)
         profile_ = findModel("IC-756Pro2");
+    init(o);
+}
+
+Device::Device(const ModelProfile &profile, const DeviceOptions &o) : profile_(&profile)
+{
+    init(o);
+}
+
+void Device::init(const DeviceOptions &o)
+{
     state_.model = profile_->name;
     state_.id = profile_->id;
     state_.address = o.address >= 0 ? static_cast<std::uint8_t>(o.address) : profile_->id;
-    for (std::size_t i = 0; i < 4; ++i)
+    state_.memories.resize(static_cast<std::size_t>(profile_->memoryCount));
+    for (std::size_t i = 0; i < state_.memories.size(); ++i)
         state_.memories[i] = padded(o.memories[i], profile_->memoryLength);
     state_.keySpeed = o.keySpeed;
     state_.numberStyle = o.numberStyle;
@@ -145,7 +210,7 @@ Bytes Device::answer(const Bytes &body)
         if (body.size() >= 2 && body[1] == kSubKeyerMemory)
             return answerMemory(body);
         if (body.size() >= 2 && body[1] == kSubMenuItem)
-            return answerSerialItem(body);
+            return answerSettingsItem(body);
         return kNgBody;
     default:
         return kNgBody;
@@ -154,10 +219,11 @@ Bytes Device::answer(const Bytes &body)
 
 // 1A 02 n reads memory n; 1A 02 n text writes it. A text shorter than the
 // memory is stored padded with blanks, so the memory always holds exactly
-// its length and a read returns every position.
+// its length and a read returns every position. A text that is too long or
+// has a character the model does not take is refused whole.
 Bytes Device::answerMemory(const Bytes &body)
 {
-    if (body.size() < 3 || body[2] < 1 || body[2] > 4)
+    if (body.size() < 3 || body[2] < 1 || body[2] > state_.memories.size())
         return kNgBody;
     std::string &memory = state_.memories[body[2] - 1u];
     if (body.size() == 3) {
@@ -166,7 +232,7 @@ Bytes Device::answerMemory(const Bytes &body)
         return r;
     }
     const std::string text(body.begin() + 3, body.end());
-    if (!isValidMemoryText(text, profile_->memoryLength))
+    if (!profile_->acceptsMemoryText(text))
         return kNgBody;
     memory = padded(text, profile_->memoryLength);
     return kOkBody;
@@ -190,44 +256,51 @@ Bytes Device::answerKeySpeed(const Bytes &body)
     return kOkBody;
 }
 
-// 1A 05 item [value]: the serial-number keying settings under the model's
-// own item numbers. Style and trigger are one plain byte, the serial number
-// two BCD bytes.
-Bytes Device::answerSerialItem(const Bytes &body)
+// 1A 05 item [value]: the contest-number settings under the model's own item
+// codes, one or two bytes long. Style and trigger are one plain byte, the
+// serial number two BCD bytes. A code the model does not have, or one cut
+// short, is refused.
+Bytes Device::answerSettingsItem(const Bytes &body)
 {
-    if (body.size() < 3 || !profile_->hasSerialItems)
+    const auto is = [&body](const Bytes &item) {
+        return !item.empty() && body.size() >= 2 + item.size() &&
+               std::equal(item.begin(), item.end(), body.begin() + 2);
+    };
+    const ModelProfile &m = *profile_;
+    const Bytes *item = is(m.styleItem)     ? &m.styleItem
+                        : is(m.triggerItem) ? &m.triggerItem
+                        : is(m.serialItem)  ? &m.serialItem
+                                            : nullptr;
+    if (!item)
         return kNgBody;
-    const std::uint8_t item = body[2];
-    const bool read = body.size() == 3;
-    Bytes reply(body.begin(), body.begin() + 3);
+    const std::size_t valueAt = 2 + item->size();
+    const bool read = body.size() == valueAt;
+    Bytes reply(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(valueAt));
 
-    if (item == profile_->styleItem || item == profile_->triggerItem) {
-        int &value = item == profile_->styleItem ? state_.numberStyle : state_.trigger;
-        const int max = item == profile_->styleItem ? kMaxNumberStyle : kMaxTrigger;
+    if (item != &m.serialItem) {
+        int &value = item == &m.styleItem ? state_.numberStyle : state_.trigger;
+        const int max = item == &m.styleItem ? kMaxNumberStyle : m.triggerChoices - 1;
         if (read) {
             reply.push_back(static_cast<std::uint8_t>(value));
             return reply;
         }
-        if (body.size() != 4 || body[3] > max)
+        if (body.size() != valueAt + 1 || body[valueAt] > max)
             return kNgBody;
-        value = body[3];
+        value = body[valueAt];
         return kOkBody;
     }
-    if (item == profile_->serialItem) {
-        if (read) {
-            const Bytes v = *toBcd2(std::clamp(state_.serialNumber, 0, 9999));
-            reply.insert(reply.end(), v.begin(), v.end());
-            return reply;
-        }
-        if (body.size() != 5)
-            return kNgBody;
-        const std::optional<int> v = fromBcd2(body[3], body[4]);
-        if (!v || *v < kMinSerialNumber || *v > kMaxSerialNumber)
-            return kNgBody;
-        state_.serialNumber = *v;
-        return kOkBody;
+    if (read) {
+        const Bytes v = *toBcd2(std::clamp(state_.serialNumber, 0, 9999));
+        reply.insert(reply.end(), v.begin(), v.end());
+        return reply;
     }
-    return kNgBody;
+    if (body.size() != valueAt + 2)
+        return kNgBody;
+    const std::optional<int> v = fromBcd2(body[valueAt], body[valueAt + 1]);
+    if (!v || *v < kMinSerialNumber || *v > m.maxSerialNumber)
+        return kNgBody;
+    state_.serialNumber = *v;
+    return kOkBody;
 }
 
 }  // namespace rigsim

@@ -13,34 +13,56 @@
 
 namespace rigsim {
 
+// Most keyer memories a model has; DeviceOptions holds this many texts.
+constexpr int kMaxMemories = 8;
+
 struct ModelProfile {
     const char *name;          // "IC-756Pro2"
     std::uint8_t id;           // model ID, also the default CI-V address
+    int memoryCount;           // keyer memories; 1A 02 takes channels 01..memoryCount
     int memoryLength;          // characters per keyer memory
-    bool hasSerialItems;       // short number style, count-up trigger, serial number
-    std::uint8_t styleItem;    // 1A 05 item numbers of those three settings
-    std::uint8_t triggerItem;
-    std::uint8_t serialItem;
+    // Every character a keyer memory accepts; must include the blank, which
+    // pads a shorter text.
+    std::string memoryCharacters;
+    // The contest-number settings under 1A 05: short number style, count-up
+    // trigger, serial number. Each item code is one byte on older rigs
+    // (IC-756Pro2: 1A 05 47) and two on newer ones (IC-7000: 1A 05 00 97); a
+    // model has all three or none (empty codes).
+    Bytes styleItem;
+    Bytes triggerItem;
+    Bytes serialItem;
+    // With the items: the trigger is 0..triggerChoices-1, the serial number
+    // 1..maxSerialNumber. Without them both are 0.
+    int triggerChoices;
+    int maxSerialNumber;
+
+    bool hasSerialItems() const { return !serialItem.empty(); }
+    // True when `text` fits a keyer memory: at most memoryLength characters,
+    // every one of them in memoryCharacters.
+    bool acceptsMemoryText(const std::string &text) const;
 };
 
-// The four supported models; nullptr for any other name (exact match).
+// Printable ASCII, 20..7E: what the older models' memories are simulated to take.
+const std::string &printableAscii();
+
+// The models the simulator knows; nullptr for any other name (exact match).
 const ModelProfile *findModel(const std::string &name);
 const std::vector<ModelProfile> &allModels();
 
-// Ranges the rig accepts.
+// Ranges the rig accepts. The trigger and the serial number are further
+// bounded per model (ModelProfile::triggerChoices, maxSerialNumber).
 constexpr int kMaxKeySpeed = 255;
 constexpr int kMaxNumberStyle = 4;
-constexpr int kMaxTrigger = 3;
 constexpr int kMinSerialNumber = 1;
-constexpr int kMaxSerialNumber = 9999;
+constexpr int kMaxSerialNumber = 9999;  // what two BCD bytes carry
 
-// What a device holds. Memories are always exactly memoryLength characters
-// (padded with blanks), as the rig keeps them.
+// What a device holds. There are always memoryCount memories of exactly
+// memoryLength characters each (padded with blanks), as the rig keeps them.
 struct DeviceState {
     std::string model;
     std::uint8_t id = 0;
     std::uint8_t address = 0;
-    std::array<std::string, 4> memories;
+    std::vector<std::string> memories;
     int keySpeed = 0;
     int numberStyle = 0;     // meaningful only on models with serial items
     int trigger = 0;
@@ -49,11 +71,11 @@ struct DeviceState {
 };
 
 // Starting state of one device. Memory texts shorter than the model's length
-// are padded with blanks.
+// are padded with blanks; texts beyond the model's memory count must be empty.
 struct DeviceOptions {
     std::string model = "IC-756Pro2";
     int address = -1;  // -1: the model's ID
-    std::array<std::string, 4> memories;
+    std::array<std::string, kMaxMemories> memories;
     int keySpeed = 128;
     int numberStyle = 0;
     int trigger = 0;
@@ -63,11 +85,16 @@ struct DeviceOptions {
 
 // Checks the options against the model; returns an error text or "".
 std::string validate(const DeviceOptions &options);
+// The same against a given profile (options.model is not looked up).
+std::string validate(const ModelProfile &profile, const DeviceOptions &options);
 
 class Device {
 public:
     // options must have passed validate().
     explicit Device(const DeviceOptions &options);
+    // A device of a profile that is not in the model table (options.model is
+    // not looked up); the profile must outlive the device.
+    Device(const ModelProfile &profile, const DeviceOptions &options);
 
     const ModelProfile &profile() const { return *profile_; }
     std::uint8_t address() const { return state_.address; }
@@ -83,13 +110,11 @@ public:
 private:
     Bytes answerMemory(const Bytes &body);
     Bytes answerKeySpeed(const Bytes &body);
-    Bytes answerSerialItem(const Bytes &body);
+    Bytes answerSettingsItem(const Bytes &body);
+    void init(const DeviceOptions &options);
 
     const ModelProfile *profile_;
     DeviceState state_;
 };
-
-// Pads or checks a memory text: printable ASCII (20..7E), at most length.
-bool isValidMemoryText(const std::string &text, int length);
 
 }  // namespace rigsim

@@ -45,14 +45,20 @@ int main(int argc, char **argv)
         return 0;
     }
     if (cl.listModels) {
-        for (const rigsim::ModelProfile &m : rigsim::allModels())
-            std::cout << m.name << "  ID " << rigsim::toHex({m.id}) << ", memories of "
-                      << m.memoryLength << " characters"
-                      << (m.hasSerialItems ? ", serial-number items " +
-                                                 rigsim::toHex({m.styleItem, m.triggerItem,
-                                                                m.serialItem})
-                                           : std::string())
-                      << '\n';
+        for (const rigsim::ModelProfile &m : rigsim::allModels()) {
+            std::cout << m.name << "  ID " << rigsim::toHex({m.id}) << ", " << m.memoryCount
+                      << " memories of " << m.memoryLength << " characters ("
+                      << (m.memoryCharacters == rigsim::printableAscii()
+                              ? std::string("printable ASCII")
+                              : "\"" + m.memoryCharacters + "\"")
+                      << ")";
+            if (m.hasSerialItems())
+                std::cout << ", contest-number items 1A 05 " << rigsim::toHex(m.styleItem) << " / "
+                          << rigsim::toHex(m.triggerItem) << " / " << rigsim::toHex(m.serialItem)
+                          << " (trigger 0.." << m.triggerChoices - 1 << ", serial number 1.."
+                          << m.maxSerialNumber << ")";
+            std::cout << '\n';
+        }
         return 0;
     }
     if (cl.options.log)

@@ -724,6 +724,7 @@ void RigSim::setDevice(std::size_t index, const DeviceState &state)
     DeviceState s = state;
     s.model = dev.state().model;
     s.id = dev.state().id;
+    s.memories.resize(static_cast<std::size_t>(dev.profile().memoryCount));
     for (std::string &m : s.memories)
         m.resize(static_cast<std::size_t>(dev.profile().memoryLength), ' ');
     dev.setState(s);
@@ -790,13 +791,13 @@ std::string RigSim::stateJson() const
     if (!d->devices.empty()) {
         for (const Device &dev : d->devices) {
             states.push_back(dev.state());
-            serialItems.push_back(dev.profile().hasSerialItems);
+            serialItems.push_back(dev.profile().hasSerialItems());
         }
     } else {
         for (const DeviceOptions &o : d->options.devices) {
             Device dev(o);
             states.push_back(dev.state());
-            serialItems.push_back(dev.profile().hasSerialItems);
+            serialItems.push_back(dev.profile().hasSerialItems());
         }
     }
     std::string j = "{\"devices\":[";
@@ -806,7 +807,7 @@ std::string RigSim::stateJson() const
             j += ',';
         j += "{\"model\":" + jsonString(s.model) + ",\"id\":\"" + hexByte(s.id) +
              "\",\"address\":\"" + hexByte(s.address) + "\",\"memories\":[";
-        for (std::size_t m = 0; m < 4; ++m)
+        for (std::size_t m = 0; m < s.memories.size(); ++m)
             j += (m ? "," : "") + jsonString(s.memories[m]);
         j += "],\"keySpeed\":" + std::to_string(s.keySpeed);
         if (serialItems[i]) {

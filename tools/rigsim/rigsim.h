@@ -128,7 +128,7 @@ public:
     std::size_t deviceCount() const;
     DeviceState device(std::size_t index = 0) const;
     // Replaces a device's state (model and ID stay). Memory texts are padded
-    // or cut to the model's length.
+    // or cut to the model's length, the list of them to its memory count.
     void setDevice(std::size_t index, const DeviceState &state);
     Faults faults() const;
     void setFaults(const Faults &faults);
