@@ -137,6 +137,8 @@ private slots:
     void help();
     void detectFindsTheRig();
     void detectWithoutARig();
+    void everyModel_data();
+    void everyModel();
 
 private:
     // Starts the simulator with its link in the case's folder.
@@ -761,6 +763,70 @@ void TestCli::detectWithoutARig()
     QVERIFY2(r.err.contains(QStringLiteral("no rig answered")), qPrintable(r.err));
     QVERIFY2(r.err.contains(quiet.path()), qPrintable(r.err));
     QCOMPARE(r.out, QString());
+}
+
+void TestCli::everyModel_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("memories");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("keySpeed");
+    QTest::addColumn<QString>("refused");  // a character the model's memories do not take, or none
+    QTest::newRow("IC-746") << "IC-746" << 4 << 50 << true << "";
+    QTest::newRow("IC-7410") << "IC-7410" << 4 << 70 << true << "-";
+    QTest::newRow("IC-9100") << "IC-9100" << 4 << 70 << true << "=";
+    QTest::newRow("IC-7700") << "IC-7700" << 4 << 70 << false << "!";
+    QTest::newRow("IC-705") << "IC-705" << 8 << 70 << true << "~";
+    QTest::newRow("IC-7610") << "IC-7610" << 8 << 70 << true << "(";
+    QTest::newRow("IC-7851") << "IC-7851" << 8 << 70 << false << "+";
+}
+
+// Each model reads its own memories and settings and takes a write of its
+// last memory; a character its memories do not take is refused before the
+// port is opened.
+void TestCli::everyModel()
+{
+    QFETCH(QString, model);
+    QFETCH(int, memories);
+    QFETCH(int, length);
+    QFETCH(bool, keySpeed);
+    QFETCH(QString, refused);
+    QVERIFY(StartSim({Rig(model.toStdString())}));
+
+    const Run read = Cli({"--port", "LINK", "--model", model, "read"});
+    QCOMPARE(read.err, QString());
+    QCOMPARE(read.status, 0);
+    QStringList lines{"model=" + model};
+    const QStringList texts{"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?", "", "", "", ""};
+    for (int n = 1; n <= memories; ++n)
+        lines << QStringLiteral("M%1=%2").arg(n).arg(texts.at(n - 1));
+    if (keySpeed)
+        lines << "speed=28";
+    QCOMPARE(ValueLines(read.out), lines);
+
+    const int frames = int(sim_->receivedFrames().size());
+    const QString last = QStringLiteral("--m%1").arg(memories);
+    const Run write = Cli({"--port", "LINK", "--model", model, "write", last, "TU EE"});
+    QCOMPARE(write.err, QString());
+    QCOMPARE(write.status, 0);
+    QCOMPARE(write.out, QStringLiteral("M%1: stored\n").arg(memories));
+    QCOMPARE(Bodies(*sim_, frames).last(), MemoryWrite(memories, "TU EE", length));
+    QCOMPARE(QString::fromStdString(sim_->device().memories.at(std::size_t(memories - 1))).trimmed(),
+             QStringLiteral("TU EE"));
+
+    // A memory the model does not have, and a character it cannot send.
+    const Run beyond = Cli({"--port", "LINK", "--model", model, "write", QStringLiteral("--m%1").arg(memories + 1), "x"});
+    if (memories < 8) {
+        QCOMPARE(beyond.status, 64);
+        QVERIFY2(beyond.err.contains(QStringLiteral("has no memory M%1").arg(memories + 1)), qPrintable(beyond.err));
+    }
+    if (!refused.isEmpty()) {
+        const int before = int(sim_->receivedFrames().size());
+        const Run bad = Cli({"--port", "LINK", "--model", model, "write", "--m1", "cq " + refused + " test"});
+        QCOMPARE(bad.status, 64);
+        QVERIFY2(bad.err.contains(QStringLiteral("M1: cannot send '%1'").arg(refused)), qPrintable(bad.err));
+        QCOMPARE(int(sim_->receivedFrames().size()), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCli)

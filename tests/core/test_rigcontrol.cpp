@@ -65,6 +65,7 @@ private slots:
     void storeMemoryTrimmedUpperPadded();
     void storeAll_data();
     void storeAll();
+    void storeRefusesWhatTheModelCannotSend();
     void ngThenOk();
     void storeAllNgForM2Only();
     void silentRigBoundedWait();
@@ -137,19 +138,37 @@ bool TestRigControl::Stored(const std::function<void()> &Click)
     return finished.size() == 1 && finished.at(0).at(0).toBool();
 }
 
-void TestRigControl::fullRead_data()
+// Every model the Rig menu offers, typed here from the published tables:
+// its memories, whether it has the key speed, its serial-number items.
+static void ModelColumns()
 {
     QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("memories");
+    QTest::addColumn<bool>("keySpeed");
     QTest::addColumn<QString>("items");  // serial-number items, empty for none
-    QTest::newRow("IC-746") << "IC-746" << "";
-    QTest::newRow("IC-746Pro") << "IC-746Pro" << "51 52 53";
-    QTest::newRow("IC-756Pro") << "IC-756Pro" << "";
-    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << "47 48 49";
+    QTest::addColumn<bool>("lowerCase");
+    QTest::newRow("IC-746") << "IC-746" << 4 << true << "" << false;
+    QTest::newRow("IC-746Pro") << "IC-746Pro" << 4 << true << "51 52 53" << false;
+    QTest::newRow("IC-756Pro") << "IC-756Pro" << 4 << true << "" << false;
+    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << 4 << true << "47 48 49" << false;
+    QTest::newRow("IC-7410") << "IC-7410" << 4 << true << "" << true;
+    QTest::newRow("IC-9100") << "IC-9100" << 4 << true << "" << true;
+    QTest::newRow("IC-7700") << "IC-7700" << 4 << false << "" << false;
+    QTest::newRow("IC-705") << "IC-705" << 8 << true << "" << false;
+    QTest::newRow("IC-7610") << "IC-7610" << 8 << true << "" << false;
+    QTest::newRow("IC-7851") << "IC-7851" << 8 << false << "" << false;
+}
+
+void TestRigControl::fullRead_data()
+{
+    ModelColumns();
 }
 
 void TestRigControl::fullRead()
 {
     QFETCH(QString, model);
+    QFETCH(int, memories);
+    QFETCH(bool, keySpeed);
     QFETCH(QString, items);
     rigsim::Options o;
     o.devices = {Rig(model.toStdString())};
@@ -160,9 +179,16 @@ void TestRigControl::fullRead()
     w.session()->step();
     QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
 
-    QList<QByteArray> expected = {"19 00", "1a 02 01", "1a 02 02", "1a 02 03", "1a 02 04", "14 0c"};
-    QStringList texts = {"Connecting...", "Reading M1 ...", "Reading M2 ...", "Reading M3 ...",
-                         "Reading M4 ...", "Reading Key Speed..."};
+    QList<QByteArray> expected = {"19 00"};
+    QStringList texts = {"Connecting..."};
+    for (int n = 1; n <= memories; ++n) {
+        expected << "1a 02 0" + QByteArray::number(n);
+        texts << QStringLiteral("Reading M%1 ...").arg(n);
+    }
+    if (keySpeed) {
+        expected << "14 0c";
+        texts << "Reading Key Speed...";
+    }
     if (!items.isEmpty()) {
         for (const QString &item : items.split(' '))
             expected << ("1a 05 " + item.toLatin1().toLower());
@@ -173,14 +199,17 @@ void TestRigControl::fullRead()
     QCOMPARE(Bodies(*sim_), expected);
     QCOMPARE(PanelTexts(status, 0), texts);
 
-    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
-    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("TU 5NN"));
-    QCOMPARE(memoryField(w, 3)->currentText(), QString());
-    QCOMPARE(memoryField(w, 4)->currentText(), QStringLiteral("QRZ?"));
+    const QStringList shown = {"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?", "", "", "", "", ""};
+    for (int n = 1; n <= 8; ++n) {
+        QCOMPARE(memoryField(w, n)->isVisible(), n <= memories);
+        QCOMPARE(memoryField(w, n)->currentText(), n <= memories ? shown.at(n - 1) : QString());
+    }
     QCOMPARE(lengthLabel(w, 1)->text(), QStringLiteral("16"));
     QCOMPARE(lengthLabel(w, 3)->text(), QStringLiteral("0"));
     QCOMPARE(lengthLabel(w, 4)->text(), QStringLiteral("4"));
-    QCOMPARE(keySpeedSpin(w)->value(), 28);
+    QCOMPARE(keySpeedGroup(w)->isVisible(), keySpeed);
+    if (keySpeed)
+        QCOMPARE(keySpeedSpin(w)->value(), 28);
     if (!items.isEmpty()) {
         QCOMPARE(numberStyleGroup(w)->currentIndex(), 3);
         QCOMPARE(triggerGroup(w)->currentIndex(), 2);
@@ -411,25 +440,25 @@ void TestRigControl::storeMemoryTrimmedUpperPadded()
 
 void TestRigControl::storeAll_data()
 {
-    QTest::addColumn<QString>("model");
-    QTest::addColumn<QList<QByteArray>>("settings");
-    QTest::newRow("IC-746") << "IC-746" << QList<QByteArray>{"14 0c 00 33"};
-    QTest::newRow("IC-756Pro") << "IC-756Pro" << QList<QByteArray>{"14 0c 00 33"};
-    QTest::newRow("IC-746Pro") << "IC-746Pro"
-                               << QList<QByteArray>{"14 0c 00 33", "1a 05 51 01", "1a 05 52 02", "1a 05 53 00 42"};
-    QTest::newRow("IC-756Pro2") << "IC-756Pro2"
-                                << QList<QByteArray>{"14 0c 00 33", "1a 05 47 01", "1a 05 48 02", "1a 05 49 00 42"};
+    ModelColumns();
 }
 
+// Store-all writes every memory the model has, padded to its length, then
+// the settings it has, in that order; the rig then holds what the window shows.
 void TestRigControl::storeAll()
 {
     QFETCH(QString, model);
-    QFETCH(QList<QByteArray>, settings);
+    QFETCH(int, memories);
+    QFETCH(bool, keySpeed);
+    QFETCH(QString, items);
+    QFETCH(bool, lowerCase);
     ReadyOn(model.toStdString());
     MainWindow &w = *window_;
+    const int length = w.session()->memoryLength();
     const size_t before = sim_->receivedFrames().size();
     memoryField(w, 1)->setEditText(QStringLiteral("cq cq test"));
     memoryField(w, 3)->setEditText(QStringLiteral("5nn tu"));
+    memoryField(w, memories)->setEditText(QStringLiteral("tu ee"));
     keySpeedSpin(w)->setValue(33);
     numberStyleGroup(w)->setCurrentIndex(1);
     triggerGroup(w)->setCurrentIndex(2);  // the choice "3"
@@ -442,26 +471,61 @@ void TestRigControl::storeAll()
     }));
     QVERIFY(editingWaited);  // while the store ran
 
-    QList<QByteArray> bodies = Bodies(*sim_).mid(int(before));
-    QCOMPARE(bodies.size(), 4 + settings.size());
-    for (int n = 0; n < 4; ++n)
+    QList<QByteArray> settings;
+    if (keySpeed)
+        settings << "14 0c 00 33";
+    if (!items.isEmpty()) {
+        const QStringList codes = items.split(' ');
+        settings << "1a 05 " + codes.at(0).toLatin1() + " 01" << "1a 05 " + codes.at(1).toLatin1() + " 02"
+                 << "1a 05 " + codes.at(2).toLatin1() + " 00 42";
+    }
+    const QList<QByteArray> bodies = Bodies(*sim_).mid(int(before));
+    QCOMPARE(bodies.size(), memories + settings.size());
+    for (int n = 0; n < memories; ++n) {
         QVERIFY(bodies.at(n).startsWith(QByteArray("1a 02 0") + char('1' + n)));
-    QCOMPARE(bodies.mid(4), settings);
+        QCOMPARE(bodies.at(n).size(), (3 + length) * 3 - 1);  // sub-command, memory, text
+    }
+    QCOMPARE(bodies.mid(memories), settings);
     QCOMPARE(status.first().at(1).toString(), QStringLiteral("Storing data..."));
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
     QCOMPARE(w.statusText(1), QString());
     QVERIFY(memoryField(w, 1)->isEnabled());
 
-    // The rig now holds what the window shows.
     const rigsim::DeviceState rig = sim_->device();
-    for (int n = 0; n < 4; ++n)
-        QCOMPARE(Trimmed(rig.memories[n]), memoryField(w, n + 1)->currentText().trimmed().toUpper());
-    QCOMPARE(rig.keySpeed, keySpeedSpin(w)->value());
-    if (settings.size() > 1) {
+    for (int n = 0; n < memories; ++n) {
+        const QString typed = memoryField(w, n + 1)->currentText().trimmed();
+        QCOMPARE(Trimmed(rig.memories[n]), lowerCase ? typed : typed.toUpper());
+        QCOMPARE(int(rig.memories[n].size()), length);
+    }
+    if (keySpeed)
+        QCOMPARE(rig.keySpeed, keySpeedSpin(w)->value());
+    if (!items.isEmpty()) {
         QCOMPARE(rig.numberStyle, numberStyleGroup(w)->currentIndex());
         QCOMPARE(rig.trigger, triggerGroup(w)->currentIndex());
         QCOMPARE(rig.serialNumber, serialNumberSpin(w)->value());
     }
+}
+
+// A text with a character outside the model's table is refused, naming
+// the character, before anything is sent; the field keeps it.
+void TestRigControl::storeRefusesWhatTheModelCannotSend()
+{
+    ReadyOn("IC-705");
+    MainWindow &w = *window_;
+    const size_t before = sim_->receivedFrames().size();
+    memoryField(w, 6)->setEditText(QStringLiteral("cq test - k1abc"));
+    storeButton(w, 6)->click();
+    QCOMPARE(w.statusText(1), QStringLiteral("Error writing M6: cannot send '-'"));
+    storeAllButton(w)->click();
+    QCOMPARE(w.statusText(1), QStringLiteral("Error writing M6: cannot send '-'"));
+    QCOMPARE(sim_->receivedFrames().size(), before);
+    QVERIFY(!w.session()->isStoring());
+    QCOMPARE(memoryField(w, 6)->currentText(), QStringLiteral("cq test - k1abc"));
+
+    // The same text goes to a rig whose memories take it.
+    memoryField(w, 6)->setEditText(QStringLiteral("cq test / k1abc"));
+    QVERIFY(Stored([&] { storeAction(w, 6)->trigger(); }));
+    QCOMPARE(Trimmed(sim_->device().memories[5]), QStringLiteral("CQ TEST / K1ABC"));
 }
 
 void TestRigControl::ngThenOk()
