@@ -9,6 +9,7 @@
 //   build/bench/bench_rigcontrol
 #include "rigsession.h"
 #include "rigfinder.h"
+#include "rigmodels.h"
 #include "rigsim.h"
 #include "seriallink.h"
 #include "serialport.h"
@@ -58,7 +59,7 @@ struct Line {
     SerialPort port;
     SerialLink link{&port};
     RigSession session{&link};
-    QStringList memories{QString(), QString(), QString(), QString()};
+    QStringList memories = QStringList(8, QString());
     RigSession::Settings settings;
 
     Line(const rigsim::RigSim &Sim, int Baud, const QString &Model)
@@ -108,27 +109,36 @@ void Print(const char *What, int Baud, const Figure &F)
                 F.seconds / F.wireSeconds);
 }
 
-// An IC-756Pro2 with contest messages, every byte taking its wire time.
-rigsim::Options SimulatedRig(int Baud)
+// A rig with contest messages, every byte taking its wire time.
+rigsim::Options SimulatedRig(int Baud, const std::string &Model = "IC-756Pro2")
 {
     rigsim::Options o;
     rigsim::DeviceOptions d;
-    d.model = "IC-756Pro2";
+    d.model = Model;
     d.memories = {"CQ TEST DE K1ABC K1ABC TEST", "TU 5NN 001", "AGN?", "K1ABC"};
+    if (const rigsim::ModelProfile *m = rigsim::findModel(Model); m && m->memoryCount == 8) {
+        d.memories[4] = "QRZ?";
+        d.memories[5] = "73 TU";
+        d.memories[6] = "NR?";
+        d.memories[7] = "CALL?";
+    }
     o.devices = {d};
     o.faults.baud = Baud;
     return o;
 }
 
-void ReadAndStore(int Baud)
+void ReadAndStore(int Baud, const std::string &Model = "IC-756Pro2")
 {
-    rigsim::Options o = SimulatedRig(Baud);
+    rigsim::Options o = SimulatedRig(Baud, Model);
     rigsim::RigSim sim(o);
     if (!sim.start()) {
         std::printf("rigsim: %s\n", sim.errorString().c_str());
         return;
     }
-    Line line(sim, Baud, QStringLiteral("IC-756Pro2"));
+    const QString model = QString::fromStdString(Model);
+    const QByteArray readLabel = "full read, " + model.toLatin1();
+    const QByteArray storeLabel = "store all, " + model.toLatin1();
+    Line line(sim, Baud, model);
     if (!line.open()) {
         std::printf("the port did not open\n");
         return;
@@ -145,10 +155,10 @@ void ReadAndStore(int Baud)
     read.seconds = t.nsecsElapsed() / 1e9;
     sim.waitForStats([&](const rigsim::LineStats &s) { return s.wireBytes > before; }, 1000);
     read.wireSeconds = (sim.stats().wireBytes - before) * 10.0 / Baud;
-    Print("full read, IC-756Pro2", Baud, read);
+    Print(readLabel.constData(), Baud, read);
 
-    // Store-all writes the four memories and the four settings, each write
-    // waiting for the rig's OK.
+    // Store-all writes the memories and the settings the model has, each
+    // write waiting for the rig's OK.
     Figure store;
     QStringList memories = line.memories;
     memories[0] = QStringLiteral("cq cq test");
@@ -168,7 +178,7 @@ void ReadAndStore(int Baud)
         std::printf("store-all did not complete (%d write errors)\n", errors);
         return;
     }
-    Print("store all, IC-756Pro2", Baud, store);
+    Print(storeLabel.constData(), Baud, store);
 }
 
 // tolvane-cli read as a script runs it: the whole process, from start to
@@ -203,8 +213,8 @@ void CliRead(const QString &Cli, int Baud)
     Print("tolvane-cli read (process)", Baud, f);
 }
 
-// Finding the rig: two devices, five rates each, the rig on the second
-// device at the slowest rate, so every rate of both is listened to.
+// Finding the rig: two devices, every rate of the menu, the rig on the
+// second device at the slowest rate, so every rate of both is listened to.
 void FindRig()
 {
     QTemporaryDir dir;
@@ -226,11 +236,12 @@ void FindRig()
     QObject::connect(&finder, &RigFinder::finished, &loop, &QEventLoop::quit);
     QElapsedTimer t;
     t.start();
-    finder.start(devices, {1200, 2400, 4800, 9600, 19200});
+    const std::vector<int> &rates = civ::supportedBaudRates();
+    finder.start(devices, QList<int>(rates.begin(), rates.end()));
     if (finder.isRunning())
         loop.exec();
-    std::printf("find rig, 2 devices x 5 rates: %.3f s (%d x %d ms listening), %d rigs found\n", t.nsecsElapsed() / 1e9,
-                10, RigFinder::ListenMs, int(finder.results().size()));
+    std::printf("find rig, 2 devices x %d rates: %.3f s (%d x %d ms listening), %d rigs found\n", int(rates.size()),
+                t.nsecsElapsed() / 1e9, int(2 * rates.size()), RigFinder::ListenMs, int(finder.results().size()));
 }
 
 void CpuWhileWaiting()
@@ -272,6 +283,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     for (int baud : {9600, 19200})
         ReadAndStore(baud);
+    // An eight-memory rig on a fast USB line.
+    ReadAndStore(115200, "IC-705");
     // The command-line tool beside this program, as the build puts it.
     const QString cli = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/cli/tolvane-cli");
     if (QFileInfo::exists(cli)) {
