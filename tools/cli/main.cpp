@@ -2,7 +2,7 @@
 //
 //   tolvane-cli [--port COMn|PATH] [--baud N] [--model NAME] [--address HEX] COMMAND
 //     read [--json]          print memories and settings (a message set, or JSON)
-//     write [--m1 TEXT] ... [--m4 TEXT] [--speed N] [--style N] [--trigger N] [--serial N]
+//     write [--m1 TEXT] ... [--m8 TEXT] [--speed N] [--style N] [--trigger N] [--serial N]
 //     save FILE              rig -> message set file
 //     load FILE [--all]      message set file -> rig (only what differs, unless --all)
 //     detect [--json]        which rig answers on which device at which rate
@@ -52,7 +52,7 @@ int main(int argc, char **argv)
         QStringLiteral("Reads and writes the CW keyer memories and keyer settings of an Icom rig over CI-V.\n\n"
                        "Commands:\n"
                        "  read [--json]       print the memories and settings\n"
-                       "  write [--m1 TEXT] ... [--m4 TEXT] [--speed N] [--style N] [--trigger N] [--serial N]\n"
+                       "  write [--m1 TEXT] ... [--m8 TEXT] [--speed N] [--style N] [--trigger N] [--serial N]\n"
                        "                      write only what is given\n"
                        "  save FILE           save the rig's memories and settings as a message set\n"
                        "  load FILE [--all]   write a message set to the rig (only what differs, unless --all)\n"
@@ -132,7 +132,7 @@ int main(int argc, char **argv)
     if (writes && o.command != CliOptions::Command::Write)
         return usage(QStringLiteral("--m1..--m8, --speed, --style, --trigger and --serial go with write"));
     if (!writes && o.command == CliOptions::Command::Write)
-        return usage(QStringLiteral("write needs at least one of --m1..--m4, --speed, --style, --trigger, --serial"));
+        return usage(QStringLiteral("write needs at least one of --m1..--m8, --speed, --style, --trigger, --serial"));
 
     // The line: options first, the window's stored settings for the rest.
     // The file is only read: a damaged one is said so and left to the
