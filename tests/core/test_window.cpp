@@ -663,6 +663,21 @@ void TestWindow::settingsRoundTrip()
     QCOMPARE(addressEdit(g)->addressText(), QStringLiteral("6A"));
     QCOMPARE(Items(memoryField(g, 1)), RigTexts);
     QVERIFY(boxes_->texts.isEmpty());
+
+    // A later rig and a fast rate come back the same way, with eight rows.
+    baudRateAction(g, 115200)->trigger();
+    modelAction(g, QStringLiteral("IC-705"))->trigger();
+    DeleteWindow();
+    QSettings t = Stored();
+    QCOMPARE(t.value("speed").toInt(), 115200);
+    QCOMPARE(t.value("mod").toString(), QStringLiteral("IC-705"));
+    QCOMPARE(t.value("adr").toInt(), 0xA4);
+    MainWindow &h = *NewWindow();
+    activate(h);
+    QCOMPARE(portLabel(h)->text(), QStringLiteral("COM3: 115200"));
+    QCOMPARE(modelLabel(h)->text(), QStringLiteral("IC-705"));
+    QVERIFY(memoryField(h, 8)->isVisibleTo(&h));
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 void TestWindow::storedValues_data()

@@ -19,6 +19,7 @@ private slots:
     void parsesWhatIsGiven();
     void faults_data();
     void faults();
+    void laterRigs();
     void roundTripThroughAFile();
     void fileThatCannotBeWritten();
 };
@@ -73,6 +74,12 @@ void TestMessageSet::faults_data()
                                            << QStringList{"line 1: the IC-756Pro has no serial setting"};
     QTest::newRow("unknown model") << QByteArray("model=IC-9999\n") << "IC-746"
                                    << QStringList{"line 1: 'IC-9999' is not a rig model this program knows"};
+    QTest::newRow("eight memories, no ninth") << QByteArray("M8=TU\nM9=X\n") << "IC-705"
+                                              << QStringList{"line 2: the IC-705 has no memory M9"};
+    QTest::newRow("a character the rig's keyer table lacks") << QByteArray("M1=CQ\nM6=5NN - TU\n") << "IC-705"
+                                                             << QStringList{"line 2: M6: cannot send '-'"};
+    QTest::newRow("70 characters at most") << QByteArray("M2=" + QByteArray(71, 'E') + "\n") << "IC-7610"
+                                           << QStringList{"line 1: M2 has 71 characters; the IC-7610 keeps 70"};
     QTest::newRow("not UTF-8") << QByteArray("M1=\xFF\n") << "IC-746"
                                << QStringList{"the file is not UTF-8 text"};
 }
@@ -85,6 +92,20 @@ void TestMessageSet::faults()
     const std::optional<MessageSet> set = messageset::parse(text, model(qPrintable(target)), &errors);
     QVERIFY(!set);
     QTEST(errors, "errors");
+}
+
+// The later rigs: eight memories, and lower case kept where the rig's
+// memories take it.
+void TestMessageSet::laterRigs()
+{
+    QStringList errors;
+    const std::optional<MessageSet> eight =
+        messageset::parse("model=IC-705\nM1=cq test\nM8=" + QByteArray(70, 'E') + "\n", model("IC-705"), &errors);
+    QVERIFY2(eight, qPrintable(errors.join(" | ")));
+    QCOMPARE(eight->memories, (QMap<int, QString>{{1, "CQ TEST"}, {8, QString(70, QLatin1Char('E'))}}));
+    const std::optional<MessageSet> lower = messageset::parse("M4=cq test de k1abc\n", model("IC-7410"), &errors);
+    QVERIFY2(lower, qPrintable(errors.join(" | ")));
+    QCOMPARE(lower->memories, (QMap<int, QString>{{4, "cq test de k1abc"}}));
 }
 
 void TestMessageSet::roundTripThroughAFile()
