@@ -89,9 +89,14 @@ void FindRigDialog::done(int result)
 void FindRigDialog::showFound(const FoundRig &rig)
 {
     m_found << rig;
-    const QString model = rig.models.isEmpty()
-                              ? QStringLiteral("unknown (ID %1)").arg(civ::modelIdText(rig.id))
-                              : rig.models.join(QStringLiteral(" / "));
+    // Each model as the Rig menu names it, with the rigs that share its ID.
+    QStringList names;
+    for (const QString &name : rig.models) {
+        const RigModel *m = civ::findRigModel(name);
+        names << (m ? m->displayName() : name);
+    }
+    const QString model = names.isEmpty() ? QStringLiteral("unknown (ID %1)").arg(civ::modelIdText(rig.id))
+                                          : names.join(QStringLiteral(" / "));
     auto *item = new QTreeWidgetItem(
         m_list, {model, civ::modelIdText(rig.address), rig.device, QString::number(rig.baudRate)});
     // The first rig found is the likely choice.

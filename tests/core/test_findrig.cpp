@@ -162,6 +162,8 @@ void TestFindRig::findsRigsAtTheirRatesAndAppliesOne()
     QVERIFY(rowB >= 0);
     auto *list = named<QTreeWidget>(*dialog, QStringLiteral("foundList"));
     QCOMPARE(list->topLevelItemCount(), 2);
+    // The IC-7400 answers with the same ID: both names are shown.
+    QCOMPARE(list->topLevelItem(rowB)->text(0), QStringLiteral("IC-746Pro / IC-7400"));
     QCOMPARE(list->topLevelItem(rowB)->text(1), QStringLiteral("70"));
     QCOMPARE(list->topLevelItem(rowB)->text(3), QStringLiteral("19200"));
     QCOMPARE(named<QLabel>(*dialog, QStringLiteral("findProgress"))->text(), QStringLiteral("Found 2 rigs."));
