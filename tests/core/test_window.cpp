@@ -449,25 +449,33 @@ void TestWindow::laterActivations()
 
 void TestWindow::shortcutsInsideField_data()
 {
+    QTest::addColumn<QString>("model");
     QTest::addColumn<int>("key");
     QTest::addColumn<QString>("action");
-    QTest::newRow("Ctrl+S") << int(Qt::Key_S) << "storeAction1";
-    QTest::newRow("Ctrl+T") << int(Qt::Key_T) << "storeAction2";
-    QTest::newRow("Ctrl+O") << int(Qt::Key_O) << "storeAction3";
-    QTest::newRow("Ctrl+R") << int(Qt::Key_R) << "storeAction4";
-    QTest::newRow("Ctrl+A") << int(Qt::Key_A) << "storeAllAction";
-    QTest::newRow("Ctrl+X") << int(Qt::Key_X) << "storeExitAction";
-    QTest::newRow("Ctrl+H") << int(Qt::Key_H) << "clearHistoriesAction";
+    QTest::newRow("Ctrl+S") << "IC-756Pro2" << int(Qt::Key_S) << "storeAction1";
+    QTest::newRow("Ctrl+T") << "IC-756Pro2" << int(Qt::Key_T) << "storeAction2";
+    QTest::newRow("Ctrl+O") << "IC-756Pro2" << int(Qt::Key_O) << "storeAction3";
+    QTest::newRow("Ctrl+R") << "IC-756Pro2" << int(Qt::Key_R) << "storeAction4";
+    QTest::newRow("Ctrl+A") << "IC-756Pro2" << int(Qt::Key_A) << "storeAllAction";
+    QTest::newRow("Ctrl+X") << "IC-756Pro2" << int(Qt::Key_X) << "storeExitAction";
+    QTest::newRow("Ctrl+H") << "IC-756Pro2" << int(Qt::Key_H) << "clearHistoriesAction";
+    QTest::newRow("Ctrl+E, eight memories") << "IC-705" << int(Qt::Key_E) << "storeAction5";
+    QTest::newRow("Ctrl+8, eight memories") << "IC-705" << int(Qt::Key_8) << "storeAction8";
 }
 
 // The menu's Ctrl shortcuts reach their items from inside a memory field,
 // and the field does not take the keys for itself (Ctrl+X does not cut).
 void TestWindow::shortcutsInsideField()
 {
+    QFETCH(QString, model);
     QFETCH(int, key);
     QFETCH(QString, action);
+    rigsim::Options o;
+    o.devices = {Rig(model.toStdString())};
+    sim_ = StartRig(o);  // COM1
+    QVERIFY(sim_);
     MainWindow &w = *NewWindow();
-    Activate(w, QStringLiteral("IC-756Pro2"));
+    Activate(w, model);
     QVERIFY(ReadToReady(w));
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
