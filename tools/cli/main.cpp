@@ -63,7 +63,7 @@ int main(int argc, char **argv)
     parser.addVersionOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("COMn, or a device path."), QStringLiteral("port"));
     const QCommandLineOption baud(QStringLiteral("baud"), QStringLiteral("CI-V baud rate."), QStringLiteral("N"));
-    const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("Rig model, e.g. IC-756Pro2."), QStringLiteral("NAME"));
+    const QCommandLineOption model(QStringLiteral("model"), QStringLiteral("Rig model as the window's Rig menu names it, e.g. IC-756Pro2 or IC-705."), QStringLiteral("NAME"));
     const QCommandLineOption address(QStringLiteral("address"), QStringLiteral("The rig's CI-V address (hex)."), QStringLiteral("HEX"));
     const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("read, detect: print JSON."));
     const QCommandLineOption all(QStringLiteral("all"), QStringLiteral("load: write every item of the set."));
