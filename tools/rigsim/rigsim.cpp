@@ -1,32 +1,22 @@
+// The simulator's engine: the I/O thread's loop, the simulated wire in both
+// directions, and the answers to the controller's frames.
 #include "rigsim.h"
 
 #include "linespeed.h"
+#include "rigsim_impl.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
-#include <mutex>
-#include <random>
-#include <thread>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/inotify.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 namespace rigsim {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
@@ -50,114 +40,7 @@ bool matchesAny(const Bytes &body, const std::vector<Bytes> &prefixes)
                        [&](const Bytes &p) { return startsWith(body, p); });
 }
 
-std::string jsonString(const std::string &s)
-{
-    std::string out = "\"";
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20 || u >= 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", u);
-            out += buf;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string hexByte(std::uint8_t b)
-{
-    return toHex(Bytes{b});
-}
-
-// A byte of the controller's that has been read from the pty and waits for
-// its turn on the wire, with the speed the controller's port was set to when
-// it was read (0: not read, or unreadable).
-struct ControllerByte {
-    std::uint8_t value;
-    Clock::time_point readyAt;
-    long speed = 0;
-};
-
-// A byte the rig side sends: reply, noise. The first byte of a reply may not
-// start before notBefore (the reply delay); the first byte of a later piece
-// of a split reply waits `gap` after the byte before it.
-struct RigByte {
-    std::uint8_t value;
-    Clock::time_point notBefore;
-    Clock::duration gap{};
-    bool endsReply = false;
-    bool noise = false;
-};
-
 }  // namespace
-
-struct RigSim::Impl {
-    Options options;
-
-    // Shared with the other threads; guarded by mu.
-    mutable std::mutex mu;
-    mutable std::condition_variable changed;
-    std::vector<Device> devices;
-    Faults faults;
-    std::uint64_t faultsBaseFrame = 0;  // framesReceived when the faults were set
-    bool echo = true;
-    LineStats stats;
-    std::uint64_t framesHandled = 0;  // frames whose immediate output has been written
-    std::deque<Frame> frames;
-    std::string error;
-    bool started = false;
-    bool running = false;
-
-    std::string slave;
-    std::string link;
-
-    // I/O thread only.
-    int master = -1;
-    int slaveHandle = -1;
-    int wake = -1;
-    // inotify on the device: tells when the controller opens and closes it.
-    int opensWatch = -1;
-    int controllerOpens = 0;  // opens not yet matched by a close
-    std::thread thread;
-    std::atomic<bool> stopRequested{false};
-    std::mt19937 rng;
-    FrameReader reader;
-    std::deque<ControllerByte> controllerQueue;
-    std::deque<RigByte> rigQueue;
-    Clock::time_point lineBusyUntil{};
-    Clock::time_point lastRigByteAt{};
-    Bytes pendingOut;
-    bool dropPending = false;
-    bool lineLost = false;  // the pty failed under us: give up at once
-    Clock::time_point dropPendingSince{};
-    Clock::time_point lastWriteAt{};
-    std::vector<std::string> logLines;
-
-    bool openPty();
-    void closePty();
-    void removeLink();
-    void run();
-    // Moves bytes across the simulated wire up to `now`; returns the time the
-    // next byte will be due, or nothing when both queues are empty.
-    std::optional<Clock::time_point> advance(Clock::time_point now, const Faults &f,
-                                             bool echoOn);
-    // `speed`: the controller's port speed when the frame's last byte was
-    // read, 0 when unknown.
-    void handleFrame(const Frame &frame, Clock::time_point at, long speed);
-    void queueReply(const Bytes &frameBytes, Clock::time_point notBefore, const Faults &f);
-    void readController(Clock::time_point now);
-    void readOpensAndCloses();
-    bool controllerPresent() const { return opensWatch < 0 || controllerOpens > 0; }
-    void flush();
-    bool readyToDrop(Clock::time_point now);
-    void dropOff();
-    void publish();
-};
 
 RigSim::RigSim(Options options) : d(std::make_unique<Impl>())
 {
@@ -192,7 +75,7 @@ bool RigSim::start()
             Device a(d->options.devices[i]);
             Device b(d->options.devices[j]);
             if (a.address() == b.address()) {
-                d->error = "two devices share the address " + hexByte(a.address());
+                d->error = "two devices share the address " + toHex(Bytes{a.address()});
                 return false;
             }
         }
@@ -236,93 +119,8 @@ void RigSim::stop()
     d->changed.notify_all();
 }
 
-bool RigSim::Impl::openPty()
-{
-    wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-        error = std::string("eventfd: ") + std::strerror(errno);
-        return false;
-    }
-    master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        error = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
-        return false;
-    }
-    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    char name[128];
-    if (::ptsname_r(master, name, sizeof name) != 0) {
-        error = std::string("ptsname: ") + std::strerror(errno);
-        return false;
-    }
-    slave = name;
-    // Keep the device open ourselves: while no one holds it, the master end
-    // reports a hang-up on every poll, and the controller's own close would
-    // do the same. With this handle the controller can close and reopen the
-    // port as often as it likes.
-    slaveHandle = ::open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (slaveHandle < 0) {
-        error = "cannot open " + slave + ": " + std::strerror(errno);
-        return false;
-    }
-    // Raw on both ends: no echo by the tty layer, no line buffering, no
-    // translation of CR/LF, every byte value passes.
-    for (int fd : {slaveHandle, master}) {
-        termios t{};
-        if (::tcgetattr(fd, &t) == 0) {
-            ::cfmakeraw(&t);
-            ::cfsetispeed(&t, B9600);
-            ::cfsetospeed(&t, B9600);
-            ::tcsetattr(fd, TCSANOW, &t);
-        }
-    }
-    // Watch the controller open and close the device. Without our handle the
-    // kernel would discard unread input at its last close, as a real serial
-    // port does; we do the same by hand (see readOpensAndCloses). Without
-    // inotify the line still works, only without that discarding.
-    opensWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (opensWatch >= 0 && ::inotify_add_watch(opensWatch, slave.c_str(), IN_OPEN | IN_CLOSE) < 0) {
-        ::close(opensWatch);
-        opensWatch = -1;
-    }
-    if (!options.linkPath.empty()) {
-        struct stat st {};
-        if (::lstat(options.linkPath.c_str(), &st) == 0) {
-            if (!S_ISLNK(st.st_mode)) {
-                error = options.linkPath + " exists and is not a symlink";
-                return false;
-            }
-            ::unlink(options.linkPath.c_str());
-        }
-        if (::symlink(slave.c_str(), options.linkPath.c_str()) != 0) {
-            error = "cannot make the link " + options.linkPath + ": " + std::strerror(errno);
-            return false;
-        }
-        link = options.linkPath;
-    }
-    return true;
-}
 
-void RigSim::Impl::closePty()
-{
-    for (int *fd : {&opensWatch, &master, &slaveHandle, &wake}) {
-        if (*fd >= 0)
-            ::close(*fd);
-        *fd = -1;
-    }
-}
 
-void RigSim::Impl::removeLink()
-{
-    if (link.empty())
-        return;
-    // Remove it only while it still points at our device: someone else may
-    // have put their own link there since.
-    char target[256];
-    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-    if (n >= 0 && std::string(target, static_cast<std::size_t>(n)) == slave)
-        ::unlink(link.c_str());
-    link.clear();
-}
 
 void RigSim::Impl::run()
 {
@@ -392,41 +190,6 @@ void RigSim::Impl::run()
     }
 }
 
-void RigSim::Impl::readOpensAndCloses()
-{
-    alignas(inotify_event) char buf[4096];
-    for (;;) {
-        const ssize_t got = ::read(opensWatch, buf, sizeof buf);
-        if (got <= 0)
-            return;
-        for (ssize_t off = 0; off < got;) {
-            const auto *e = reinterpret_cast<const inotify_event *>(buf + off);
-            off += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
-            std::lock_guard<std::mutex> lock(mu);
-            if (e->mask & IN_OPEN) {
-                ++controllerOpens;
-                ++stats.portOpens;
-            }
-            if ((e->mask & IN_CLOSE) && controllerOpens > 0) {
-                --controllerOpens;
-                ++stats.portCloses;
-                if (controllerOpens == 0) {
-                    // Last close: what the controller had not read is gone,
-                    // as with a real port; it must not greet the next open.
-                    ::tcflush(slaveHandle, TCIFLUSH);
-                    // A real last close also ends the exclusive mode that
-                    // the controller may have set (TIOCEXCL); with our handle
-                    // open it would outlive the close and refuse the
-                    // controller's next open with EBUSY.
-                    ::ioctl(slaveHandle, TIOCNXCL);
-                    stats.bytesDiscarded += pendingOut.size();
-                    pendingOut.clear();
-                }
-            }
-            stats.portOpen = controllerOpens > 0;
-        }
-    }
-}
 
 void RigSim::Impl::readController(Clock::time_point now)
 {
@@ -667,170 +430,6 @@ void RigSim::Impl::publish()
     if (options.log)
         for (const std::string &l : lines)
             options.log(l);
-}
-
-std::string RigSim::errorString() const
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    return d->error;
-}
-
-bool RigSim::isRunning() const
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    return d->running;
-}
-
-std::string RigSim::slavePath() const
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    return d->slave;
-}
-
-std::string RigSim::linkPath() const
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    return d->link;
-}
-
-std::string RigSim::portPath() const
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    return d->link.empty() ? d->slave : d->link;
-}
-
-std::size_t RigSim::deviceCount() const
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    return d->devices.empty() ? d->options.devices.size() : d->devices.size();
-}
-
-DeviceState RigSim::device(std::size_t index) const
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    if (index < d->devices.size())
-        return d->devices[index].state();
-    if (index < d->options.devices.size())
-        return Device(d->options.devices[index]).state();
-    return {};
-}
-
-void RigSim::setDevice(std::size_t index, const DeviceState &state)
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    if (index >= d->devices.size())
-        return;
-    Device &dev = d->devices[index];
-    DeviceState s = state;
-    s.model = dev.state().model;
-    s.id = dev.state().id;
-    s.memories.resize(static_cast<std::size_t>(dev.profile().memoryCount));
-    for (std::string &m : s.memories)
-        m.resize(static_cast<std::size_t>(dev.profile().memoryLength), ' ');
-    dev.setState(s);
-}
-
-Faults RigSim::faults() const
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    return d->faults;
-}
-
-void RigSim::setFaults(const Faults &faults)
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    d->faults = faults;
-    d->faultsBaseFrame = d->stats.framesReceived;
-}
-
-void RigSim::setEcho(bool on)
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    d->echo = on;
-}
-
-LineStats RigSim::stats() const
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    return d->stats;
-}
-
-std::vector<Frame> RigSim::receivedFrames() const
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    return {d->frames.begin(), d->frames.end()};
-}
-
-bool RigSim::waitForFrames(std::uint64_t count, int timeoutMs) const
-{
-    std::unique_lock<std::mutex> lock(d->mu);
-    return d->changed.wait_for(lock, milliseconds(timeoutMs),
-                               [&] { return d->framesHandled >= count; });
-}
-
-bool RigSim::waitForStats(const std::function<bool(const LineStats &)> &condition,
-                          int timeoutMs) const
-{
-    std::unique_lock<std::mutex> lock(d->mu);
-    return d->changed.wait_for(lock, milliseconds(timeoutMs),
-                               [&] { return condition(d->stats); });
-}
-
-bool RigSim::waitForDropOff(int timeoutMs) const
-{
-    std::unique_lock<std::mutex> lock(d->mu);
-    return d->changed.wait_for(lock, milliseconds(timeoutMs),
-                               [&] { return d->stats.droppedOff; });
-}
-
-std::string RigSim::stateJson() const
-{
-    std::lock_guard<std::mutex> lock(d->mu);
-    std::vector<DeviceState> states;
-    std::vector<bool> serialItems;
-    if (!d->devices.empty()) {
-        for (const Device &dev : d->devices) {
-            states.push_back(dev.state());
-            serialItems.push_back(dev.profile().hasSerialItems());
-        }
-    } else {
-        for (const DeviceOptions &o : d->options.devices) {
-            Device dev(o);
-            states.push_back(dev.state());
-            serialItems.push_back(dev.profile().hasSerialItems());
-        }
-    }
-    std::string j = "{\"devices\":[";
-    for (std::size_t i = 0; i < states.size(); ++i) {
-        const DeviceState &s = states[i];
-        if (i)
-            j += ',';
-        j += "{\"model\":" + jsonString(s.model) + ",\"id\":\"" + hexByte(s.id) +
-             "\",\"address\":\"" + hexByte(s.address) + "\",\"memories\":[";
-        for (std::size_t m = 0; m < s.memories.size(); ++m)
-            j += (m ? "," : "") + jsonString(s.memories[m]);
-        j += "],\"keySpeed\":" + std::to_string(s.keySpeed);
-        if (serialItems[i]) {
-            j += ",\"numberStyle\":" + std::to_string(s.numberStyle) +
-                 ",\"trigger\":" + std::to_string(s.trigger) +
-                 ",\"serialNumber\":" + std::to_string(s.serialNumber);
-        } else {
-            j += ",\"numberStyle\":null,\"trigger\":null,\"serialNumber\":null";
-        }
-        j += ",\"frequencyHz\":" + std::to_string(s.frequencyHz) + "}";
-    }
-    const LineStats &st = d->stats;
-    j += "],\"line\":{\"framesReceived\":" + std::to_string(st.framesReceived) +
-         ",\"framesAtWrongRate\":" + std::to_string(st.framesAtWrongRate) +
-         ",\"repliesSent\":" + std::to_string(st.repliesSent) +
-         ",\"bytesFromController\":" + std::to_string(st.bytesFromController) +
-         ",\"bytesToController\":" + std::to_string(st.bytesToController) +
-         ",\"echoBytes\":" + std::to_string(st.echoBytes) +
-         ",\"noiseBytes\":" + std::to_string(st.noiseBytes) +
-         ",\"wireBytes\":" + std::to_string(st.wireBytes) +
-         ",\"portOpens\":" + std::to_string(st.portOpens) +
-         ",\"droppedOff\":" + (st.droppedOff ? "true" : "false") + "}}";
-    return j;
 }
 
 }  // namespace rigsim
