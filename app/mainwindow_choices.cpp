@@ -7,8 +7,8 @@
 #include "civmessage.h"
 #include "comdevices.h"
 #include "devicedialog.h"
-#include "keyertext.h"
 #include "findrigdialog.h"
+#include "keyertext.h"
 #include "messages.h"
 #include "radiogroup.h"
 #include "rigmodels.h"
@@ -17,14 +17,14 @@
 #include "serialport.h"
 
 #include <QAction>
-#include <QColor>
-#include <QPalette>
 #include <QCloseEvent>
+#include <QColor>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 
@@ -241,9 +241,10 @@ void MainWindow::updateLengthLabel(int number)
             names << civ::characterName(c);
         tip = QStringLiteral("The %1 cannot send %2").arg(m_session->modelName(), names.join(QStringLiteral(", ")));
     }
-    QPalette palette = counter->palette();
-    palette.setColor(QPalette::WindowText, unsendable.isEmpty() ? this->palette().color(QPalette::WindowText)
-                                                                : QColor(Qt::red));
+    // An empty palette overrides nothing: the counter takes the window's colours again.
+    QPalette palette;
+    if (!unsendable.isEmpty())
+        palette.setColor(QPalette::WindowText, QColor(Qt::red));
     counter->setPalette(palette);
     counter->setToolTip(tip);
     field->setToolTip(tip);
