@@ -8,16 +8,18 @@
 #include "devicelist.h"
 #include "messages.h"
 #include "messagehistory.h"
-#include "radiogroup.h"
 #include "rigsession.h"
 #include "roundled.h"
 #include "seriallink.h"
 #include "serialport.h"
+#include "settingcontrols.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,9 +32,19 @@
 #include <QTimer>
 
 namespace {
-constexpr int ClientWidth = 532;
-constexpr int ClientHeight = 208;
 constexpr int StatusBarHeight = 19;
+// The classic window: fields of 361 pixels, buttons of 75, a column of 41
+// beside the memories; 532 by 208 pixels with four memory rows.
+constexpr int ClassicFieldWidth = 361;
+constexpr int ClassicButtonWidth = 75;
+constexpr int ClassicBesideWidth = 41;
+// Rigs whose memories hold no more than this keep the classic field width.
+constexpr int ClassicMemoryLength = 55;
+// Each memory row is RowHeight pixels below the last.
+constexpr int RowHeight = 24;
+// Under the memories: the setting groups' height and the space below them.
+constexpr int UnderRowHeight = 69;
+constexpr int SettingGroupHeight = 65;
 
 QFont windowFont()
 {
@@ -48,19 +60,19 @@ QFont windowFont()
     return f;
 }
 
-QLabel *makeLabel(QWidget *parent, const QString &name, const QString &caption, QRect geometry)
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &caption, QSize size)
 {
     auto *label = new QLabel(caption, parent);
     label->setObjectName(name);
-    label->setGeometry(geometry);
+    label->setFixedSize(size);
     return label;
 }
 
-QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, int left, int top)
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, int height)
 {
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    button->setGeometry(left, top, 75, 25);
+    button->setFixedSize(ClassicButtonWidth, height);
     return button;
 }
 
@@ -87,11 +99,6 @@ QString rateCaption(int rate)
     return QString::number(rate);
 }
 
-// Each memory row is RowHeight pixels below the last; the controls under
-// the rows move down with each row past the fourth.
-constexpr int RowHeight = 24;
-constexpr int ClassicRows = 4;
-
 const SerialDeviceLister *installedLister = nullptr;
 
 // How often a lost line's device is looked for.
@@ -109,7 +116,7 @@ const SerialDeviceLister &MainWindow::deviceLister()
     return installedLister ? *installedLister : system;
 }
 
-MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
+MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_model(&civ::defaultRigModel())
 {
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Tolvane"));
@@ -143,8 +150,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
     // Menu shortcuts win over the focused field: see eventFilter.
     qApp->installEventFilter(this);
 
+    layoutForModel(civ::defaultRigModel());
     setEditing(false);
-    showMemoryRows(ClassicRows);
     if (QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
 }
@@ -165,87 +172,98 @@ MainWindow::~MainWindow()
 
 void MainWindow::buildControls()
 {
+    // A grid without spacing: the label column, the fields, the counters,
+    // the column beside the memories, a gap, the buttons, a border. Rows: the
+    // top line, one row per memory, the settings under the memories.
     auto *client = new QWidget(this);
-    client->setFixedSize(ClientWidth, ClientHeight - StatusBarHeight);
     setCentralWidget(client);
+    m_grid = new QGridLayout(client);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(0);
+    m_grid->setSizeConstraint(QLayout::SetFixedSize);
+    m_grid->setColumnMinimumWidth(ColumnLabels, 32);
+    m_grid->setColumnMinimumWidth(ColumnCounters, 19);
+    m_grid->setColumnMinimumWidth(ColumnGap, 3);
+    m_grid->setColumnMinimumWidth(ColumnBorder, 1);
+    m_grid->setRowMinimumHeight(0, RowHeight);
 
-    // Labels get room for their longest text in the fallback font, which is
-    // wider than the classic one.
-    m_portLabel = makeLabel(client, QStringLiteral("portLabel"), QStringLiteral("COM1: 19200"), {6, 0, 88, 13});
-    m_modelLabel = makeLabel(client, QStringLiteral("modelLabel"), QStringLiteral("IC-756Pro"), {96, 0, 78, 13});
+    // The top line: port, model, address, lamp. Labels get room for their
+    // longest text in the fallback font, which is wider than the classic one.
+    auto *top = new QHBoxLayout;
+    top->setSpacing(0);
+    top->setContentsMargins(6, 0, 0, 0);
+    m_portLabel = makeLabel(client, QStringLiteral("portLabel"), QStringLiteral("COM1: 19200"), {88, 13});
+    m_modelLabel = makeLabel(client, QStringLiteral("modelLabel"), civ::defaultRigModel().nameText(), {78, 13});
     m_addressEdit = new AddressEdit(client);
     m_addressEdit->setObjectName(QStringLiteral("addressEdit"));
-    m_addressEdit->setGeometry(176, 0, 25, 21);
+    m_addressEdit->setFixedSize(25, 21);
     connect(m_addressEdit, &AddressEdit::addressChanged, this, &MainWindow::addressEdited);
-    QLabel *addressLabel = makeLabel(client, QStringLiteral("addressLabel"), QStringLiteral("CI-V A&dress"), {200, 0, 62, 13});
+    QLabel *addressLabel = makeLabel(client, QStringLiteral("addressLabel"), QStringLiteral("CI-V A&dress"), {62, 13});
     addressLabel->setBuddy(m_addressEdit);
     m_linkLamp = new RoundLed(client);
     m_linkLamp->setObjectName(QStringLiteral("linkLamp"));
-    m_linkLamp->setGeometry(264, 0, 10, 10);
+    m_linkLamp->setFixedSize(10, 10);
     m_linkLamp->setLit(true);
-    makeLabel(client, QStringLiteral("lengthHeading"), QStringLiteral("Len"), {392, 8, 18, 13});
+    top->addWidget(m_portLabel, 0, Qt::AlignTop);
+    top->addSpacing(2);
+    top->addWidget(m_modelLabel, 0, Qt::AlignTop);
+    top->addSpacing(2);
+    top->addWidget(m_addressEdit, 0, Qt::AlignTop);
+    top->addWidget(addressLabel, 0, Qt::AlignTop);
+    top->addSpacing(1);
+    top->addWidget(m_linkLamp, 0, Qt::AlignTop);
+    top->addStretch();
+    m_grid->addLayout(top, 0, ColumnLabels, 1, 2);
+    QLabel *lengthHeading = makeLabel(client, QStringLiteral("lengthHeading"), QStringLiteral("Len"), {18, 13});
+    m_grid->addWidget(lengthHeading, 0, ColumnCounters, Qt::AlignLeft | Qt::AlignBottom);
 
-    // The counters sit a pixel lower on some rows, as they always have.
-    const int counterTops[] = {28, 53, 77, 101, 125, 149, 173, 197};
     for (int i = 0; i < MaxMemories; ++i) {
         const int number = i + 1;
-        const int top = 24 + RowHeight * i;
         auto *field = new QComboBox(client);
         field->setObjectName(QStringLiteral("memoryField%1").arg(number));
         field->setEditable(true);
         field->setInsertPolicy(QComboBox::NoInsert);
         field->setMaxVisibleItems(10);
-        field->setGeometry(32, top, 361, 21);
+        field->setFixedSize(ClassicFieldWidth, 21);
         m_memoryFields[i] = field;
         m_memoryLabels[i] = makeLabel(client, QStringLiteral("memoryLabel%1").arg(number),
-                                      QStringLiteral("M&%1:").arg(number), {8, 32 + RowHeight * i, 18, 13});
+                                      QStringLiteral("M&%1:").arg(number), {32, RowHeight});
+        m_memoryLabels[i]->setIndent(8);
+        m_memoryLabels[i]->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
         m_memoryLabels[i]->setBuddy(field);
         m_lengthLabels[i] = makeLabel(client, QStringLiteral("lengthLabel%1").arg(number), QStringLiteral("0"),
-                                      {400, counterTops[i], 12, 13});
+                                      {19, RowHeight});
+        m_lengthLabels[i]->setIndent(7);
         connect(field, &QComboBox::editTextChanged, this, [this, number] { updateLengthLabel(number); });
         m_storeButtons[i] = makeButton(client, QStringLiteral("storeButton%1").arg(number),
-                                       QString::fromLatin1(StoreButtonCaptions[i]), 456, top);
+                                       QString::fromLatin1(StoreButtonCaptions[i]), RowHeight);
         connect(m_storeButtons[i], &QPushButton::clicked, this, [this, number] { storeMemory(number); });
+        m_grid->addWidget(m_memoryLabels[i], number, ColumnLabels, Qt::AlignLeft | Qt::AlignTop);
+        m_grid->addWidget(field, number, ColumnFields, Qt::AlignLeft | Qt::AlignTop);
+        m_grid->addWidget(m_lengthLabels[i], number, ColumnCounters, Qt::AlignLeft | Qt::AlignTop);
+        m_grid->addWidget(m_storeButtons[i], number, ColumnButtons, Qt::AlignLeft | Qt::AlignTop);
     }
 
-    m_triggerGroup = new RadioGroup(QStringLiteral("Tri&g"),
-                                    {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")},
-                                    1, client);
-    m_triggerGroup->setObjectName(QStringLiteral("triggerGroup"));
-    m_triggerGroup->setGeometry(412, 8, 41, 121);
-    m_triggerGroup->setCurrentIndex(1);
+    // Beside the memories (from the top line down), and under them: the
+    // model's setting groups, filled in by applyModel.
+    m_besideColumn = new QVBoxLayout;
+    m_besideColumn->setSpacing(0);
+    m_besideColumn->addSpacing(8);
+    m_besideColumn->addStretch();
+    m_underRow = new QHBoxLayout;
+    m_underRow->setSpacing(0);
+    m_underRow->addStretch();
 
-    m_storeAllButton = makeButton(client, QStringLiteral("storeAllButton"), QStringLiteral("Store &all"), 456, 136);
+    m_storeAllButton = makeButton(client, QStringLiteral("storeAllButton"), QStringLiteral("Store &all"), 24);
     connect(m_storeAllButton, &QPushButton::clicked, this, [this] { storeAll(); });
-    m_storeExitButton =
-        makeButton(client, QStringLiteral("storeExitButton"), QStringLiteral("Store all && E&xit"), 456, 160);
+    m_storeExitButton = makeButton(client, QStringLiteral("storeExitButton"), QStringLiteral("Store all && E&xit"), 25);
     connect(m_storeExitButton, &QPushButton::clicked, this, &MainWindow::storeAllAndExit);
-
-    m_numberStyleGroup = new RadioGroup(QStringLiteral("Short numbers style"),
-                                        {QStringLiteral("Normal"), QStringLiteral("190 as ANO"), QStringLiteral("  90 as NO"),
-                                         QStringLiteral("190 as ANT"), QStringLiteral(" 90 as NT")},
-                                        2, client);
-    m_numberStyleGroup->setObjectName(QStringLiteral("numberStyleGroup"));
-    m_numberStyleGroup->setGeometry(32, 120, 185, 65);
-    m_numberStyleGroup->setCurrentIndex(0);
-
-    m_serialNumberGroup = new QGroupBox(QStringLiteral("Current Serial Nr"), client);
-    m_serialNumberGroup->setObjectName(QStringLiteral("serialNumberGroup"));
-    m_serialNumberGroup->setGeometry(216, 120, 105, 65);
-    m_serialNumberSpin = new QSpinBox(m_serialNumberGroup);
-    m_serialNumberSpin->setObjectName(QStringLiteral("serialNumberSpin"));
-    m_serialNumberSpin->setGeometry(8, 24, 89, 22);
-    m_serialNumberSpin->setRange(1, 9999);
-    m_serialNumberSpin->setValue(1);
-
-    m_keySpeedGroup = new QGroupBox(QStringLiteral("Key Speed"), client);
-    m_keySpeedGroup->setObjectName(QStringLiteral("keySpeedGroup"));
-    m_keySpeedGroup->setGeometry(320, 120, 73, 65);
-    m_keySpeedSpin = new QSpinBox(m_keySpeedGroup);
-    m_keySpeedSpin->setObjectName(QStringLiteral("keySpeedSpin"));
-    m_keySpeedSpin->setGeometry(8, 24, 57, 22);
-    m_keySpeedSpin->setRange(0, 255);
-    m_keySpeedSpin->setValue(0);
+    m_bottomButtons = new QVBoxLayout;
+    m_bottomButtons->setSpacing(0);
+    m_bottomButtons->addSpacing(16);
+    m_bottomButtons->addWidget(m_storeAllButton);
+    m_bottomButtons->addWidget(m_storeExitButton);
+    m_bottomButtons->addStretch();
 
     // The status bar: progress (200 pixels), then write errors, reaching to
     // the right edge so that long texts can be read.
@@ -264,17 +282,6 @@ void MainWindow::buildControls()
         bar->addWidget(label, panel);
         m_statusPanels[panel] = label;
     }
-
-    // Tab order: the store buttons first, then the fields and settings, the
-    // address field last.
-    // Hidden rows are passed over.
-    QList<QWidget *> order(std::begin(m_storeButtons), std::end(m_storeButtons));
-    order << m_storeAllButton << m_storeExitButton;
-    order.append(QList<QWidget *>(std::begin(m_memoryFields), std::end(m_memoryFields)));
-    order << m_triggerGroup->button(0) << m_numberStyleGroup->button(0) << m_serialNumberSpin << m_keySpeedSpin
-          << m_addressEdit;
-    for (qsizetype i = 0; i + 1 < order.size(); ++i)
-        QWidget::setTabOrder(order[i], order[i + 1]);
 }
 
 void MainWindow::buildMenus()
@@ -359,21 +366,25 @@ void MainWindow::connectSession()
 {
     RigSession *s = m_session;
     connect(s, &RigSession::progress, this, [this](const QString &text) { setStatus(0, text); });
-    connect(s, &RigSession::writeError, this, [this](const QString &text) { setStatus(1, text); });
     connect(s, &RigSession::readStarted, this, [this] { setEditing(false); });
     connect(s, &RigSession::memoryRead, this, &MainWindow::showMemory);
-    connect(s, &RigSession::keySpeedRead, this,
-            [this](int value) { m_keySpeedSpin->setValue(qMin(value, m_keySpeedSpin->maximum())); });
-    connect(s, &RigSession::numberStyleRead, this, [this](int value) { m_numberStyleGroup->setCurrentIndex(value); });
-    connect(s, &RigSession::triggerRead, this, [this](int value) { m_triggerGroup->setCurrentIndex(value); });
-    connect(s, &RigSession::serialNumberRead, this, [this](int value) {
-        m_serialNumberSpin->setValue(qBound(m_serialNumberSpin->minimum(), value, m_serialNumberSpin->maximum()));
+    connect(s, &RigSession::settingRead, this,
+            [this](civ::SettingKind kind, int value) { m_settingControls->setValue(kind, value); });
+    // Each memory write starts with a clean error panel; the settings'
+    // writes do not clear it.
+    connect(s, &RigSession::writeStarted, this, [this](const store::Item &item) {
+        if (item.isMemory())
+            setStatus(1, QString());
     });
+    connect(s, &RigSession::writeEnded, this, [this](const store::Item &item, store::WriteResult result) {
+        const QString text = store::failureText(item, result);
+        if (!text.isEmpty())
+            setStatus(1, text);
+    });
+    connect(s, &RigSession::textRefused, this,
+            [this](int number, QChar c) { setStatus(1, store::unsendableText(number, c)); });
     connect(s, &RigSession::dataArrived, this, [this] { m_linkLamp->setColor(RoundLed::Lime); });
-    connect(s, &RigSession::ready, this, [this] {
-        setEditing(true);
-        showProfileGroups(true);
-    });
+    connect(s, &RigSession::ready, this, [this] { setEditing(true); });
     connect(s, &RigSession::notResponding, this, &MainWindow::showNotResponding);
     connect(s, &RigSession::invalidAddress, this, &MainWindow::showInvalidAddress);
     connect(s, &RigSession::linkLost, this, &MainWindow::showLinkLost);
@@ -402,26 +413,85 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *e)
     return QMainWindow::eventFilter(watched, e);
 }
 
-// Shows the first count memory rows and their menu items, and moves the
-// controls below the rows to fit: a four-memory rig gets the classic window.
-void MainWindow::showMemoryRows(int count)
+// Lays the window out for a model: its memory rows and their menu items,
+// its setting groups made from its rows, and the window's fixed size. A rig
+// whose memories fit the classic field gets the classic window; a rig with
+// longer memories gets fields that show them whole, and the captions of
+// buttons and groups are never cut.
+void MainWindow::layoutForModel(const RigModel &model)
 {
-    count = qBound(1, count, int(MaxMemories));
+    const int count = qBound(1, model.memoryCount, int(MaxMemories));
+    const bool classic = model.memoryLength <= ClassicMemoryLength;
     for (int i = 0; i < MaxMemories; ++i) {
         const bool shown = i < count;
         for (QWidget *w : {static_cast<QWidget *>(m_memoryFields[i]), static_cast<QWidget *>(m_memoryLabels[i]),
                            static_cast<QWidget *>(m_lengthLabels[i]), static_cast<QWidget *>(m_storeButtons[i])})
             w->setVisible(shown);
         m_storeActions[i]->setVisible(shown);
+        m_grid->setRowMinimumHeight(i + 1, shown ? RowHeight : 0);
     }
-    const int extra = RowHeight * qMax(0, count - ClassicRows);
-    m_numberStyleGroup->move(32, 120 + extra);
-    m_serialNumberGroup->move(216, 120 + extra);
-    m_keySpeedGroup->move(320, 120 + extra);
-    m_storeAllButton->move(456, 136 + extra);
-    m_storeExitButton->move(456, 160 + extra);
-    centralWidget()->setFixedSize(ClientWidth, ClientHeight + extra - StatusBarHeight);
-    setFixedSize(ClientWidth, menuBar()->sizeHint().height() + ClientHeight + extra);
+
+    int fieldWidth = ClassicFieldWidth;
+    if (!classic) {
+        QComboBox *field = m_memoryFields[0];
+        field->setMinimumContentsLength(model.memoryLength);
+        field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        fieldWidth = qMax(fieldWidth, field->sizeHint().width());
+    }
+    for (QComboBox *field : m_memoryFields)
+        field->setFixedWidth(fieldWidth);
+    int buttonWidth = ClassicButtonWidth;
+    QList<QPushButton *> buttons(std::begin(m_storeButtons), std::end(m_storeButtons));
+    buttons << m_storeAllButton << m_storeExitButton;
+    if (!classic)
+        for (QPushButton *b : buttons)
+            for (const QString &caption : {b->text(), QStringLiteral("Store all && E&xit")})
+                buttonWidth = qMax(buttonWidth, b->fontMetrics().horizontalAdvance(QString(caption).remove(QLatin1Char('&'))) + 16);
+    for (QPushButton *b : buttons)
+        b->setFixedWidth(buttonWidth);
+
+    // The setting groups of the last model go; the model's own take their place.
+    m_settingControls.reset();
+    m_settingControls = std::make_unique<SettingControls>(model, centralWidget());
+    if (QGroupBox *beside = m_settingControls->besideMemories()) {
+        beside->setFixedSize(classic ? ClassicBesideWidth : qMax(ClassicBesideWidth, beside->sizeHint().width()),
+                             RowHeight * count + 25);
+        m_besideColumn->insertWidget(1, beside);
+    }
+    int place = 0;
+    for (QGroupBox *group : m_settingControls->underMemories()) {
+        group->setFixedSize(qMax(group->sizeHint().width(), group->minimumWidth()), SettingGroupHeight);
+        m_underRow->insertWidget(place++, group, 0, Qt::AlignTop);
+    }
+    for (QGroupBox *group : m_settingControls->underMemories())
+        group->show();
+    if (QGroupBox *beside = m_settingControls->besideMemories())
+        beside->show();
+
+    // Beside the memories from the top line down; under them, the groups
+    // and the last two buttons.
+    m_grid->removeItem(m_besideColumn);
+    m_grid->removeItem(m_underRow);
+    m_grid->removeItem(m_bottomButtons);
+    m_grid->addLayout(m_besideColumn, 0, ColumnBeside, MaxMemories + 2, 1);
+    m_grid->addLayout(m_underRow, UnderRow, ColumnFields, 1, 2);
+    m_grid->addLayout(m_bottomButtons, UnderRow, ColumnButtons);
+    m_grid->setColumnMinimumWidth(ColumnBeside, m_settingControls->besideMemories() ? 0 : ClassicBesideWidth);
+    m_grid->setRowMinimumHeight(UnderRow, UnderRowHeight);
+
+    // Tab order: the store buttons first, then the fields and settings, the
+    // address field last. Hidden rows are passed over.
+    QList<QWidget *> order(std::begin(m_storeButtons), std::end(m_storeButtons));
+    order << m_storeAllButton << m_storeExitButton;
+    order.append(QList<QWidget *>(std::begin(m_memoryFields), std::end(m_memoryFields)));
+    order << m_settingControls->focusOrder() << m_addressEdit;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+
+    m_grid->activate();
+    const QSize client = m_grid->sizeHint();
+    centralWidget()->setFixedSize(client);
+    setFixedSize(client.width(), menuBar()->sizeHint().height() + client.height() + StatusBarHeight);
 }
 
 QComboBox *MainWindow::memoryField(int number) const

@@ -18,12 +18,15 @@ class AddressEdit;
 class MessageHistory;
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QSpinBox;
-class RadioGroup;
+class SettingControls;
+struct RigModel;
 class RigSession;
 class RoundLed;
 class SerialLink;
@@ -61,7 +64,7 @@ private:
     // Building (mainwindow.cpp).
     void buildControls();
     void buildMenus();
-    void showMemoryRows(int count);
+    void layoutForModel(const RigModel &model);
     void connectSession();
 
     // The operator's choices (mainwindow_choices.cpp).
@@ -70,11 +73,10 @@ private:
     void chooseBaudRate(int rate);
     void chooseModel(const QString &name);
     void addressEdited();
-    void applyModel(const QString &name);
+    void applyModel(const RigModel &model);
     void reopenPort();
     void openFailed();
     void setEditing(bool enabled);
-    void showProfileGroups(bool alsoEnable);
     void updatePortLabel();
     void setStatus(int panel, const QString &text);
     static const SerialDeviceLister &deviceLister();
@@ -86,7 +88,7 @@ private:
     // What the session reports (mainwindow_session.cpp).
     void showMemory(int number, const QString &text);
     void showNotResponding();
-    void showInvalidAddress(const QString &text, bool firstReport);
+    void showInvalidAddress(bool firstReport);
     void showLinkLost();
     void retryLostPort();
     void storeMemory(int number);
@@ -120,13 +122,15 @@ private:
     QPushButton *m_storeButtons[MaxMemories] = {};
     QPushButton *m_storeAllButton = nullptr;
     QPushButton *m_storeExitButton = nullptr;
-    RadioGroup *m_triggerGroup = nullptr;
-    RadioGroup *m_numberStyleGroup = nullptr;
-    QGroupBox *m_serialNumberGroup = nullptr;
-    QSpinBox *m_serialNumberSpin = nullptr;
-    QGroupBox *m_keySpeedGroup = nullptr;
-    QSpinBox *m_keySpeedSpin = nullptr;
+    std::unique_ptr<SettingControls> m_settingControls;  // the model's settings
     QLabel *m_statusPanels[2] = {};
+    // The layout: the grid's columns and rows, and the parts that follow the model.
+    enum Column { ColumnLabels, ColumnFields, ColumnCounters, ColumnBeside, ColumnGap, ColumnButtons, ColumnBorder };
+    static constexpr int UnderRow = MaxMemories + 1;  // after the top line and the memory rows
+    QGridLayout *m_grid = nullptr;
+    QVBoxLayout *m_besideColumn = nullptr;
+    QHBoxLayout *m_underRow = nullptr;
+    QVBoxLayout *m_bottomButtons = nullptr;
 
     // Menu items.
     QAction *m_portActions[8] = {};
@@ -147,7 +151,7 @@ private:
     int m_portNumber = 0;
     int m_baudRate = 0;
     int m_loadedAddress = 0x5C;
-    QString m_modelName = QStringLiteral("IC-756Pro");
+    const RigModel *m_model;
     int m_lastValidAddress = -1;   // the address the field last named, for the save at exit
 
     bool m_activated = false;      // the first activation has completed

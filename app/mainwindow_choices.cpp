@@ -10,7 +10,6 @@
 #include "findrigdialog.h"
 #include "keyertext.h"
 #include "messages.h"
-#include "radiogroup.h"
 #include "rigmodels.h"
 #include "rigsession.h"
 #include "roundled.h"
@@ -108,9 +107,9 @@ void MainWindow::activate()
         m_portName = QStringLiteral("COM1");
         m_portNumber = 1;
         m_baudRate = 9600;
-        m_loadedAddress = 0x5C;
-        m_addressEdit->setAddressText(QStringLiteral("5C"));
-        m_modelName = QStringLiteral("IC-756Pro");
+        m_model = &civ::defaultRigModel();
+        m_loadedAddress = m_model->id;
+        m_addressEdit->setAddressText(civ::modelIdText(m_model->id));
     }
     m_port->setPort(static_cast<SerialPort::Port>(m_portNumber));
     m_port->setBaudRate(m_baudRate);
@@ -125,7 +124,7 @@ void MainWindow::activate()
         m_linkLamp->setColor(RoundLed::Red);
     }
 
-    applyModel(m_modelName);
+    applyModel(*m_model);
     m_addressEdit->setAddressText(civ::modelIdText(std::uint8_t(m_loadedAddress)));
     // Putting the model's and the loaded address into the field asks for a
     // read; with the port not open that read could only end in "Rig is not
@@ -192,36 +191,37 @@ void MainWindow::chooseBaudRate(int rate)
 
 void MainWindow::chooseModel(const QString &name)
 {
-    m_modelName = name;
-    applyModel(name);
+    const RigModel *model = civ::findRigModel(name);
+    if (!model)
+        return;
+    m_model = model;
+    applyModel(*model);
     m_linkLamp->setColor(RoundLed::Red);
     m_session->requestRead();
 }
 
 void MainWindow::addressEdited()
 {
+    // The address becomes a byte here, once; the session never reads text.
     const QString text = m_addressEdit->addressText();
-    m_session->setAddressText(text);
     const int address = civ::addressFromText(text);
+    m_session->setAddress(address >= 0 ? std::optional<std::uint8_t>(std::uint8_t(address)) : std::nullopt);
     if (address >= 0)
         m_lastValidAddress = address;
     if (!text.isEmpty())
         m_session->requestRead();
 }
 
-void MainWindow::applyModel(const QString &name)
+void MainWindow::applyModel(const RigModel &model)
 {
-    m_session->setModel(name);
-    m_modelLabel->setText(name);
-    m_addressEdit->setAddressText(m_session->modelId());
-    // A model without a known memory length takes texts of any length.
-    const int limit = m_session->memoryLength() > 0 ? m_session->memoryLength() : 32767;
+    m_session->setModel(model);
+    m_modelLabel->setText(model.nameText());
+    m_addressEdit->setAddressText(civ::modelIdText(model.id));
     for (QComboBox *field : m_memoryFields)
-        field->lineEdit()->setMaxLength(limit);
-    showMemoryRows(m_session->memoryCount());
+        field->lineEdit()->setMaxLength(model.memoryLength);
+    layoutForModel(model);
     for (int n = 1; n <= MaxMemories; ++n)
         updateLengthLabel(n);
-    showProfileGroups(false);
 }
 
 // The counter shows the text's length; it turns red, and its tooltip and
@@ -232,14 +232,14 @@ void MainWindow::updateLengthLabel(int number)
     QLabel *counter = lengthLabel(number);
     const QString text = field->currentText();
     counter->setText(QString::number(text.size()));
-    const QString unsendable =
-        civ::unsendableCharacters(RigSession::preparedText(text, m_session->model()), m_session->model());
+    const RigModel *model = &m_session->model();
+    const QString unsendable = civ::unsendableCharacters(civ::preparedKeyerText(text, model), model);
     QString tip;
     if (!unsendable.isEmpty()) {
         QStringList names;
         for (QChar c : unsendable)
             names << civ::characterName(c);
-        tip = QStringLiteral("The %1 cannot send %2").arg(m_session->modelName(), names.join(QStringLiteral(", ")));
+        tip = QStringLiteral("The %1 cannot send %2").arg(model->nameText(), names.join(QStringLiteral(", ")));
     }
     // An empty palette overrides nothing: the counter takes the window's colours again.
     QPalette palette;
@@ -253,20 +253,6 @@ void MainWindow::updateLengthLabel(int number)
 void MainWindow::updatePortLabel()
 {
     m_portLabel->setText(m_portName + QStringLiteral(": ") + QString::number(m_baudRate));
-}
-
-void MainWindow::showProfileGroups(bool alsoEnable)
-{
-    const bool serial = m_session->hasSerialNumberSettings();
-    const std::pair<QWidget *, bool> groups[] = {{m_keySpeedGroup, m_session->hasKeySpeed()},
-                                                 {m_serialNumberGroup, serial},
-                                                 {m_triggerGroup, serial},
-                                                 {m_numberStyleGroup, serial}};
-    for (const auto &[group, shown] : groups) {
-        if (alsoEnable)
-            group->setEnabled(shown);
-        group->setVisible(shown);
-    }
 }
 
 void MainWindow::setEditing(bool enabled)

@@ -7,14 +7,13 @@
 #include "messagehistory.h"
 #include "messages.h"
 #include "messageset.h"
-#include "radiogroup.h"
+#include "keyertext.h"
 #include "rigsession.h"
+#include "settingcontrols.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QLabel>
-#include <QSpinBox>
 
 namespace {
 const QString SetFilter = QStringLiteral("Message sets (*.txt);;All files (*)");
@@ -24,27 +23,19 @@ void MainWindow::saveMessageSet()
 {
     if (!m_saveSetAction->isEnabled())
         return;
-    MessageSet set;
-    set.model = m_session->modelName();
-    for (int n = 1; n <= m_session->memoryCount(); ++n) {
+    const RigModel &model = m_session->model();
+    KeyerContents set;
+    set.model = model.nameText();
+    for (int n = 1; n <= model.memoryCount; ++n) {
         const QString text = memoryField(n)->currentText();
-        const QString report = RigSession::unsendableReport(n, text, m_session->model());
-        if (!report.isEmpty()) {
+        if (const std::optional<QChar> c = civ::firstUnsendableCharacter(text, &model)) {
             // A set the rig could not take would not load again.
-            setStatus(1, report);
+            setStatus(1, store::unsendableText(n, *c));
             return;
         }
-        set.memories.insert(n, RigSession::preparedText(text, m_session->model()));
+        set.memories.insert(n, civ::preparedKeyerText(text, &model));
     }
-    m_keySpeedSpin->interpretText();
-    m_serialNumberSpin->interpretText();
-    if (m_session->hasKeySpeed())
-        set.keySpeed = m_keySpeedSpin->value();
-    if (m_session->hasSerialNumberSettings()) {
-        set.numberStyle = m_numberStyleGroup->currentIndex();
-        set.trigger = m_triggerGroup->currentIndex() + 1;
-        set.serialNumber = m_serialNumberSpin->value();
-    }
+    m_settingControls->collect(set);
     const QString path = messages::chooseFile(this, messages::FileAction::Save, QStringLiteral("Save messages to file"),
                                               SettingsStore::messageFolder(), SetFilter);
     if (path.isEmpty())
@@ -61,16 +52,13 @@ void MainWindow::loadMessageSet()
 {
     if (!m_loadSetAction->isEnabled())
         return;
-    const RigModel *model = civ::findRigModel(m_session->modelName());
-    if (!model)
-        return;
     const QString path = messages::chooseFile(this, messages::FileAction::Open, QStringLiteral("Load messages from file"),
                                               SettingsStore::messageFolder(), SetFilter);
     if (path.isEmpty())
         return;
     SettingsStore::setMessageFolder(QFileInfo(path).absolutePath());
     QStringList errors;
-    const std::optional<MessageSet> set = messageset::load(path, *model, &errors);
+    const std::optional<KeyerContents> set = messageset::load(path, m_session->model(), &errors);
     if (!set) {
         messages::show(this, QMessageBox::Critical, windowTitle(),
                        QStringLiteral("%1 was not loaded:\n%2").arg(path, errors.join(QLatin1Char('\n'))));
@@ -78,12 +66,6 @@ void MainWindow::loadMessageSet()
     }
     for (auto it = set->memories.begin(); it != set->memories.end(); ++it)
         showMemory(it.key(), it.value());
-    if (set->keySpeed)
-        m_keySpeedSpin->setValue(*set->keySpeed);
-    if (set->numberStyle)
-        m_numberStyleGroup->setCurrentIndex(*set->numberStyle);
-    if (set->trigger)
-        m_triggerGroup->setCurrentIndex(*set->trigger - 1);
-    if (set->serialNumber)
-        m_serialNumberSpin->setValue(*set->serialNumber);
+    for (auto it = set->settings.begin(); it != set->settings.end(); ++it)
+        m_settingControls->setValue(it.key(), it.value());
 }

@@ -6,7 +6,8 @@
 #include "comdevices.h"
 #include "messagehistory.h"
 #include "messages.h"
-#include "radiogroup.h"
+#include "addressedit.h"
+#include "settingcontrols.h"
 #include "rigsession.h"
 #include "roundled.h"
 #include "serialport.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSpinBox>
 #include <QTimer>
 
 void MainWindow::showMemory(int number, const QString &text)
@@ -35,13 +35,13 @@ void MainWindow::showNotResponding()
     m_linkLamp->setColor(RoundLed::Red);
 }
 
-void MainWindow::showInvalidAddress(const QString &text, bool firstReport)
+void MainWindow::showInvalidAddress(bool firstReport)
 {
     setEditing(false);
     m_linkLamp->setColor(RoundLed::Red);
     if (firstReport)
         messages::show(this, QMessageBox::Critical, messages::applicationTitle(),
-                       QStringLiteral("'%1' is not a valid hexadecimal CI-V address").arg(text));
+                       QStringLiteral("'%1' is not a valid hexadecimal CI-V address").arg(m_addressEdit->addressText()));
 }
 
 void MainWindow::showLinkLost()
@@ -89,19 +89,11 @@ void MainWindow::storeMemory(int number)
 
 bool MainWindow::storeAll()
 {
-    // A number typed into a field counts, brought into the field's range as
-    // leaving the field would.
-    m_keySpeedSpin->interpretText();
-    m_serialNumberSpin->interpretText();
-    RigSession::Settings settings;
-    settings.keySpeed = m_keySpeedSpin->value();
-    settings.numberStyle = m_numberStyleGroup->currentIndex();
-    settings.trigger = m_triggerGroup->currentIndex();
-    settings.serialNumber = m_serialNumberSpin->value();
-    QStringList texts;
-    for (QComboBox *field : m_memoryFields)
-        texts << field->currentText();
-    return m_session->storeAll(texts, settings);
+    KeyerContents values;
+    for (int n = 1; n <= m_session->model().memoryCount; ++n)
+        values.memories.insert(n, memoryField(n)->currentText());
+    m_settingControls->collect(values);
+    return m_session->storeAll(values);
 }
 
 void MainWindow::storeAllAndExit()

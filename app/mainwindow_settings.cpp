@@ -16,7 +16,8 @@ bool MainWindow::loadSettings()
     m_portName = loaded->portName;
     m_baudRate = loaded->baudRate;
     m_portNumber = loaded->portNumber;
-    m_modelName = loaded->model;
+    const RigModel *model = civ::findRigModel(loaded->model);
+    m_model = model ? model : &civ::defaultRigModel();
     m_loadedAddress = loaded->address;
     m_addressEdit->setAddressText(civ::modelIdText(std::uint8_t(m_loadedAddress)));
     for (const QString &text : loaded->history)
@@ -30,14 +31,14 @@ void MainWindow::saveSettings()
     s.portName = m_portName;
     s.baudRate = m_baudRate;
     s.portNumber = m_portNumber;
-    s.model = m_modelName;
+    s.model = m_model->nameText();
     // The address is saved from the field, so what the user typed (or a
     // model change put there) is what the next start shows. A text that
     // names no address leaves the address the field last named, or the
     // model's own.
     s.address = civ::addressFromText(m_addressEdit->addressText());
     if (s.address < 0)
-        s.address = m_lastValidAddress >= 0 ? m_lastValidAddress : SettingsStore::defaultAddress(m_modelName);
+        s.address = m_lastValidAddress >= 0 ? m_lastValidAddress : m_model->id;
     s.history = m_history->entries();
     m_settings.save(s);
 }

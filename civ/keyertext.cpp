@@ -34,6 +34,14 @@ QString civ::unsendableCharacters(const QString &prepared, const RigModel *model
     return found;
 }
 
+std::optional<QChar> civ::firstUnsendableCharacter(const QString &text, const RigModel *model)
+{
+    for (QChar c : preparedKeyerText(text, model))
+        if (!canSend(c, model))
+            return c;
+    return std::nullopt;
+}
+
 QString civ::characterName(QChar c)
 {
     if (c.isPrint() && !c.isSpace())

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace civ {
 
 // The text a store sends, before padding: without blanks and control
@@ -18,6 +20,10 @@ QString preparedKeyerText(const QString &text, const RigModel *model);
 // (20..7E): anything else would arrive as another character or, as FD and
 // FE, end or restart the frame. Without a model, that is the only limit.
 QString unsendableCharacters(const QString &prepared, const RigModel *model);
+
+// The first character of a text, as a store would prepare it, that the
+// model cannot take; nothing when every character can go.
+std::optional<QChar> firstUnsendableCharacter(const QString &text, const RigModel *model);
 
 // How a message names a character: 'x' where it can be seen, U+0009 where not.
 QString characterName(QChar c);

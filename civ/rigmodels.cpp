@@ -1,44 +1,79 @@
 #include "rigmodels.h"
 
+using civ::KeyerSetting;
+using civ::SettingKind;
+using civ::ValueCoding;
+
 QString RigModel::displayName() const
 {
-    QString text = QString::fromLatin1(name);
+    QString text = nameText();
     if (alsoKnownAs)
         text += QStringLiteral(" / ") + QString::fromLatin1(alsoKnownAs);
     return text;
 }
 
+const KeyerSetting *RigModel::setting(SettingKind kind) const
+{
+    for (const KeyerSetting &s : settings)
+        if (s.kind == kind)
+            return &s;
+    return nullptr;
+}
+
+namespace {
+// The rows that recur from rig to rig. Sources per rig are in docs/models.md.
+
+// 14 0C: the key speed as two BCD bytes, 0000..0255.
+KeyerSetting keySpeed()
+{
+    return {SettingKind::KeySpeed, {0x14, 0x0C}, ValueCoding::Bcd, 0, 255, "Key Speed"};
+}
+
+// The short number styles in the order the IC-746Pro and IC-756Pro2 number
+// them; the blanks line the digits up under each other in the window.
+const char *const ClassicStyles[] = {"Normal", "190 as ANO", "  90 as NO", "190 as ANT", " 90 as NT"};
+
+// The three contest-number settings of the IC-746Pro and IC-756Pro2: one
+// item byte each, the trigger counted from 00 = M1.
+std::vector<KeyerSetting> classicSettings(std::uint8_t style, std::uint8_t trigger, std::uint8_t number)
+{
+    return {keySpeed(),
+            {SettingKind::NumberStyle, {0x1A, 0x05, style}, ValueCoding::Byte, 0, 4, "Short numbers style", ClassicStyles},
+            {SettingKind::CountUpTrigger, {0x1A, 0x05, trigger}, ValueCoding::MemoryFrom0, 1, 4, "Tri&g"},
+            {SettingKind::PresentNumber, {0x1A, 0x05, number}, ValueCoding::Bcd, 1, 9999, "Current Serial Nr"}};
+}
+
+const char *const Keyer = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ /?,.@^*";
+const char *const KeyerLowerCase = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz /?,.@^*";
+}  // namespace
 
 namespace civ {
 
 const std::vector<RigModel> &rigModels()
 {
     // The IC-756 models keep 55 characters per memory, the IC-746 ones 50.
-    // The IC-746Pro and the IC-756Pro2 have the three serial-number
-    // settings, each rig at its own item codes. The IC-7400 answers with the
-    // IC-746Pro's ID.
-    //
-    // The later rigs come from Icom's published CI-V references (each
-    // row's sources are in docs/models.md): memories of 70 characters, a
-    // keyer character table of their own, and no serial-number settings
-    // here, since their item codes are not published where we could find them.
-    static const char *const Keyer = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ /?,.@^*";
-    static const char *const KeyerLowerCase =
-        "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz /?,.@^*";
+    // The IC-7400 answers with the IC-746Pro's ID. The later rigs keep 70
+    // characters and have a keyer character table of their own.
     static const std::vector<RigModel> models = {
-        // name          id    mems len  speed  serial  style trigger number  characters  lower case  also
-        {"IC-746",       0x56, 4,   50,  true,  false,  {},   {},     {}},
-        {"IC-746Pro",    0x66, 4,   50,  true,  true,   0x51, 0x52,   0x53,   nullptr,    false,      "IC-7400"},
-        {"IC-756Pro",    0x5C, 4,   55,  true,  false,  {},   {},     {}},
-        {"IC-756Pro2",   0x64, 4,   55,  true,  true,   0x47, 0x48,   0x49},
-        {"IC-7410",      0x80, 4,   70,  true,  false,  {},   {},     {},     KeyerLowerCase, true},
-        {"IC-9100",      0x7C, 4,   70,  true,  false,  {},   {},     {},     KeyerLowerCase, true},
-        {"IC-7700",      0x74, 4,   70,  false, false,  {},   {},     {},     Keyer},
-        {"IC-705",       0xA4, 8,   70,  true,  false,  {},   {},     {},     Keyer},
-        {"IC-7610",      0x98, 8,   70,  true,  false,  {},   {},     {},     Keyer},
-        {"IC-7851",      0x8E, 8,   70,  false, false,  {},   {},     {},     Keyer},
+        // name        id    mems len  settings                          characters      lower case  also
+        {"IC-746",     0x56, 4,   50,  {keySpeed()}},
+        {"IC-746Pro",  0x66, 4,   50,  classicSettings(0x51, 0x52, 0x53), nullptr,        false,      "IC-7400"},
+        {"IC-756Pro",  0x5C, 4,   55,  {keySpeed()}},
+        {"IC-756Pro2", 0x64, 4,   55,  classicSettings(0x47, 0x48, 0x49)},
+        {"IC-7410",    0x80, 4,   70,  {keySpeed()},                      KeyerLowerCase, true},
+        {"IC-9100",    0x7C, 4,   70,  {keySpeed()},                      KeyerLowerCase, true},
+        {"IC-7700",    0x74, 4,   70,  {},                                Keyer},
+        {"IC-705",     0xA4, 8,   70,  {keySpeed()},                      Keyer},
+        {"IC-7610",    0x98, 8,   70,  {keySpeed()},                      Keyer},
+        {"IC-7851",    0x8E, 8,   70,  {},                                Keyer},
     };
     return models;
+}
+
+const RigModel &defaultRigModel()
+{
+    static const RigModel &model = *findRigModel(QStringLiteral("IC-756Pro"));
+    return model;
 }
 
 const RigModel *findRigModel(const QString &name)
@@ -62,13 +97,13 @@ QString modelIdText(std::uint8_t id)
     return QStringLiteral("%1").arg(id, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-}  // namespace civ
-
-QStringList civ::modelsWithId(std::uint8_t id)
+QStringList modelsWithId(std::uint8_t id)
 {
     QStringList names;
     for (const RigModel &m : rigModels())
         if (m.id == id)
-            names << QString::fromLatin1(m.name);
+            names << m.nameText();
     return names;
 }
+
+}  // namespace civ

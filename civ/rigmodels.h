@@ -1,39 +1,23 @@
 // The supported rigs and what each one offers. Every other place reads this
-// table, so a new rig is one row in rigmodels.cpp.
+// table, so a new rig is one row in rigmodels.cpp, with its keyer settings
+// as rows of that row.
 #pragma once
 
-#include <QByteArray>
+#include "keyersettings.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <vector>
 
-// The bytes that name a setting after 1A 05: one on the older rigs, two on
-// the newer ones. Empty: the rig has no such setting.
-struct SettingItem {
-    constexpr SettingItem() = default;
-    constexpr SettingItem(std::uint8_t code) : size(1), bytes{code, 0} {}
-    constexpr SettingItem(std::uint8_t high, std::uint8_t low) : size(2), bytes{high, low} {}
-
-    bool isEmpty() const { return size == 0; }
-    QByteArray toBytes() const { return QByteArray(reinterpret_cast<const char *>(bytes), size); }
-    bool operator==(const SettingItem &o) const { return toBytes() == o.toBytes(); }
-
-    std::uint8_t size = 0;
-    std::uint8_t bytes[2] = {0, 0};
-};
-
 struct RigModel {
     const char *name;               // "IC-746", "IC-746Pro", "IC-756Pro", "IC-756Pro2"
     std::uint8_t id;                // the ID it answers the ID query with, also its default CI-V address
     int memoryCount;                // keyer memories M1..Mn
     int memoryLength;               // characters per memory
-    bool hasKeySpeed;
-    bool hasSerialNumberSettings;   // short number style, count-up trigger, current serial number
-    SettingItem numberStyleItem;    // empty without the settings
-    SettingItem triggerItem;
-    SettingItem serialNumberItem;
+    // The keyer settings, in the order they are read, stored and shown.
+    std::vector<civ::KeyerSetting> settings;
     // The characters a memory takes; null: any printable ASCII (20..7E).
     const char *keyerCharacters = nullptr;
     // Lower case is sent as typed; otherwise it is sent in upper case.
@@ -44,12 +28,19 @@ struct RigModel {
 
     // The name with the other names, as menus show it: "IC-746Pro / IC-7400".
     QString displayName() const;
+    QString nameText() const { return QString::fromLatin1(name); }
+    // The setting of that kind; null when the rig has none.
+    const civ::KeyerSetting *setting(civ::SettingKind kind) const;
 };
 
 namespace civ {
 
 // In menu order.
 const std::vector<RigModel> &rigModels();
+
+// The model the program starts with, and falls back to for a name it does
+// not know.
+const RigModel &defaultRigModel();
 
 // The row of that name, exact and case-sensitive; nullptr if unknown.
 const RigModel *findRigModel(const QString &name);

@@ -1,6 +1,7 @@
 #include "messageset.h"
 
-#include "rigsession.h"
+#include "keyertext.h"
+#include "storeresult.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -18,15 +19,9 @@ std::optional<int> number(const QString &text, int low, int high)
 }
 }  // namespace
 
-bool MessageSet::operator==(const MessageSet &o) const
+std::optional<KeyerContents> messageset::parse(const QByteArray &contents, const RigModel &target, QStringList *errors)
 {
-    return model == o.model && memories == o.memories && keySpeed == o.keySpeed && numberStyle == o.numberStyle &&
-           trigger == o.trigger && serialNumber == o.serialNumber;
-}
-
-std::optional<MessageSet> messageset::parse(const QByteArray &contents, const RigModel &target, QStringList *errors)
-{
-    MessageSet set;
+    KeyerContents set;
     QStringList faults;
     QSet<QString> seen;
     const QString text = QString::fromUtf8(contents);
@@ -63,12 +58,12 @@ std::optional<MessageSet> messageset::parse(const QByteArray &contents, const Ri
         } else if (key.size() >= 2 && key.at(0) == QLatin1Char('M') && key.mid(1).toInt() >= 1 &&
                    QString::number(key.mid(1).toInt()) == key.mid(1)) {
             const int n = key.mid(1).toInt();
-            const QString prepared = RigSession::preparedText(value, &target);
-            const QString unsendable = RigSession::unsendableReport(n, value, &target);
+            const QString prepared = civ::preparedKeyerText(value, &target);
+            const std::optional<QChar> unsendable = civ::firstUnsendableCharacter(value, &target);
             if (n > target.memoryCount)
                 fault(QStringLiteral("the %1 has no memory M%2").arg(QLatin1String(target.name)).arg(n));
-            else if (!unsendable.isEmpty())
-                fault(QStringLiteral("M%1: %2").arg(n).arg(unsendable.section(QStringLiteral(": "), 1)));
+            else if (unsendable)
+                fault(QStringLiteral("M%1: %2").arg(n).arg(store::cannotSendText(*unsendable)));
             else if (prepared.size() > target.memoryLength)
                 fault(QStringLiteral("M%1 has %2 characters; the %3 keeps %4")
                           .arg(n)
@@ -77,26 +72,17 @@ std::optional<MessageSet> messageset::parse(const QByteArray &contents, const Ri
                           .arg(target.memoryLength));
             else
                 set.memories.insert(n, prepared);
-        } else if (key == QLatin1String("speed") || key == QLatin1String("style") || key == QLatin1String("trigger") ||
-                   key == QLatin1String("serial")) {
-            const bool isSpeed = key == QLatin1String("speed");
-            if (isSpeed ? !target.hasKeySpeed : !target.hasSerialNumberSettings) {
+        } else if (const std::optional<civ::SettingKind> kind = civ::settingKindForKey(key)) {
+            const civ::KeyerSetting *setting = target.setting(*kind);
+            if (!setting)
                 fault(QStringLiteral("the %1 has no %2 setting").arg(QLatin1String(target.name), key));
-                continue;
-            }
-            const struct { const char *name; int low, high; std::optional<int> MessageSet::*field; } ranges[] = {
-                {"speed", 0, 255, &MessageSet::keySpeed},
-                {"style", 0, 4, &MessageSet::numberStyle},
-                {"trigger", 1, 4, &MessageSet::trigger},
-                {"serial", 1, 9999, &MessageSet::serialNumber}};
-            for (const auto &r : ranges) {
-                if (key != QLatin1String(r.name))
-                    continue;
-                if (const std::optional<int> v = number(value, r.low, r.high))
-                    set.*r.field = v;
-                else
-                    fault(QStringLiteral("%1 must be a whole number from %2 to %3").arg(key).arg(r.low).arg(r.high));
-            }
+            else if (const std::optional<int> v = number(value, setting->minimum, setting->maximum))
+                set.settings.insert(*kind, *v);
+            else
+                fault(QStringLiteral("%1 must be a whole number from %2 to %3")
+                          .arg(key)
+                          .arg(setting->minimum)
+                          .arg(setting->maximum));
         } else {
             fault(QStringLiteral("unknown key '%1'").arg(key));
         }
@@ -108,22 +94,20 @@ std::optional<MessageSet> messageset::parse(const QByteArray &contents, const Ri
     return set;
 }
 
-QByteArray messageset::format(const MessageSet &set)
+QByteArray messageset::format(const KeyerContents &set)
 {
     QString out = QStringLiteral("# Tolvane message set\n");
     if (!set.model.isEmpty())
         out += QStringLiteral("model=%1\n").arg(set.model);
     for (auto it = set.memories.begin(); it != set.memories.end(); ++it)
         out += QStringLiteral("M%1=%2\n").arg(it.key()).arg(it.value());
-    const std::pair<const char *, std::optional<int>> values[] = {
-        {"speed", set.keySpeed}, {"style", set.numberStyle}, {"trigger", set.trigger}, {"serial", set.serialNumber}};
-    for (const auto &[name, value] : values)
-        if (value)
-            out += QStringLiteral("%1=%2\n").arg(QLatin1String(name)).arg(*value);
+    for (const civ::SettingKindInfo &kind : civ::settingKinds())
+        if (const std::optional<int> value = set.setting(kind.kind))
+            out += QStringLiteral("%1=%2\n").arg(QLatin1String(kind.key)).arg(*value);
     return out.toUtf8();
 }
 
-std::optional<MessageSet> messageset::load(const QString &path, const RigModel &target, QStringList *errors)
+std::optional<KeyerContents> messageset::load(const QString &path, const RigModel &target, QStringList *errors)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -134,7 +118,7 @@ std::optional<MessageSet> messageset::load(const QString &path, const RigModel &
     return parse(file.readAll(), target, errors);
 }
 
-bool messageset::save(const QString &path, const MessageSet &set, QString *error)
+bool messageset::save(const QString &path, const KeyerContents &set, QString *error)
 {
     QSaveFile file(path);
     const QByteArray bytes = format(set);

@@ -15,42 +15,32 @@
 // M1..Mn are the memory texts (as they will be stored: blanks at the ends do
 // not count, lower case is stored as upper case); "speed" is the key speed
 // as the rig stores it (0..255); "style" the short number style (0 Normal,
-// 1 "190 as ANO", 2 "90 as NO", 3 "190 as ANT", 4 "90 as NT"); "trigger" the
-// memory that counts the serial number up (1..4); "serial" the current
-// serial number (1..9999).
+// 1 "190 as ANO", 2 "90 as NO", 3 "190 as ANT", 4 "90 as NT" on the rigs
+// that number them so); "trigger" the memory that counts the serial number
+// up (1..4, or 1..8); "serial" the current serial number (1..9999). Which of
+// these a rig takes, and their ranges, follow its setting rows.
 #pragma once
 
+#include "keyercontents.h"
 #include "rigmodels.h"
 
 #include <QByteArray>
-#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-struct MessageSet {
-    QString model;                 // empty when the file names none
-    QMap<int, QString> memories;   // memory number -> text, for the memories given
-    std::optional<int> keySpeed;
-    std::optional<int> numberStyle;
-    std::optional<int> trigger;    // 1..4, the memory that counts up
-    std::optional<int> serialNumber;
-
-    bool operator==(const MessageSet &other) const;
-};
-
 namespace messageset {
 
 // Reads a set for a rig of the given model: the memories it has, texts it
-// can hold and send, the settings it has. Every fault is listed, as
-// "line N: ..."; a set with faults is not returned at all.
-std::optional<MessageSet> parse(const QByteArray &contents, const RigModel &target, QStringList *errors);
-QByteArray format(const MessageSet &set);
+// can hold and send, the settings it has, each in its row's range. Every
+// fault is listed, as "line N: ..."; a set with faults is not returned at all.
+std::optional<KeyerContents> parse(const QByteArray &contents, const RigModel &target, QStringList *errors);
+QByteArray format(const KeyerContents &set);
 
 // The same from and to a file. A file is written in one step (a temporary
 // file renamed over it), so it is never left half written.
-std::optional<MessageSet> load(const QString &path, const RigModel &target, QStringList *errors);
-bool save(const QString &path, const MessageSet &set, QString *error);
+std::optional<KeyerContents> load(const QString &path, const RigModel &target, QStringList *errors);
+bool save(const QString &path, const KeyerContents &set, QString *error);
 
 }  // namespace messageset

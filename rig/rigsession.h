@@ -1,22 +1,26 @@
 // RigSession: the conversation with one rig over a RigLink. It reads the
-// rig (identity, keyer memories, key speed, serial-number settings) one
-// request at a time, moved on by each reply and by a one-second tick, and
-// stores memories and settings one write at a time, each waiting for the
-// rig's OK or NG. It has no widgets: it reports through signals, and whoever
-// shows them (the window, a command-line tool) decides how.
+// rig (identity, keyer memories, then each keyer setting of the model) as a
+// plan of requests built from the model's rows, walked one request at a time
+// by each awaited reply and by a one-second tick, and it stores memories and
+// settings as a queue of writes built from the same rows, each waiting for
+// the rig's OK or NG. It has no widgets: it reports typed results through
+// signals, and whoever shows them (the window, a command-line tool) puts
+// them into words with storeresult.h.
 #pragma once
 
 #include "civmessage.h"
 #include "civreceiver.h"
+#include "keyercontents.h"
 #include "rigmodels.h"
+#include "storeresult.h"
 
-#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
 #include <deque>
 #include <optional>
+#include <vector>
 
 class RigLink;
 
@@ -26,49 +30,43 @@ class RigSession : public QObject {
 public:
     // Where the read stands.
     enum class ReadState : std::uint8_t {
-        Off,               // nothing to do: no port, or stopped
-        Connect,           // a fresh read is wanted: the next step asks for the IDs
-        AwaitId,
-        ReadMemory,
-        ReadKeySpeed,
-        ReadNumberStyle,
-        ReadTrigger,
-        ReadSerialNumber,
-        Idle               // finished, or given up
+        Off,      // nothing to do: no port, or stopped
+        Connect,  // a fresh read is wanted: the next step asks for the IDs
+        Reading,  // a request of the plan waits for its answer
+        Idle      // finished, or given up
     };
     Q_ENUM(ReadState)
 
-    // How one write ended.
-    enum class WriteResult { Ok, Ng, NoAnswer, NotRead, PortClosed, Cancelled };
-    Q_ENUM(WriteResult)
-
-    // What store-all writes besides the memories.
-    struct Settings {
-        int keySpeed = 0;       // 0..255
-        int numberStyle = 0;    // index 0..4
-        int trigger = 0;        // index 0..3, the memory that counts up
-        int serialNumber = 1;   // 1..9999
+    // One request of the read plan.
+    struct ReadRequest {
+        enum class What : std::uint8_t { Id, Memory, Setting };
+        What what;
+        int memory = 0;                             // What::Memory: 1..n
+        const civ::KeyerSetting *setting = nullptr; // What::Setting: a row of the model
+        QByteArray body;                            // the frame's body after the addresses
+        QString status;                             // the progress text while it is read
     };
 
     static constexpr int TickMs = 1000;
     static constexpr int DefaultStoreTimeoutMs = 3000;
+    // Steps without the awaited answer before the read gives up: the ID
+    // query, then each of the rig's own requests.
+    static constexpr int IdRetries = 3;
+    static constexpr int ReadRetries = 4;
 
     explicit RigSession(RigLink *link, QObject *parent = nullptr);
     ~RigSession() override;
 
-    // The rig model whose profile is in force. An unknown name keeps the
-    // profile it had, with no known memory length (stores are refused).
-    void setModel(const QString &name);
-    QString modelName() const { return m_modelName; }
-    QString modelId() const { return m_modelId; }
-    int memoryLength() const { return m_memoryLength; }
-    int memoryCount() const { return m_memoryCount; }
-    bool hasKeySpeed() const { return m_hasKeySpeed; }
-    bool hasSerialNumberSettings() const { return m_hasSerialSettings; }
+    // The rig model whose rows are in force; the read plan follows it.
+    void setModel(const RigModel &model);
+    const RigModel &model() const { return *m_model; }
+    // The plan the next read walks: the ID query, M1..Mn, each setting.
+    const std::vector<ReadRequest> &readPlan() const { return m_plan; }
 
-    // The rig's address as the operator wrote it; read at every send.
-    void setAddressText(const QString &text) { m_addressText = text; }
-    QString addressText() const { return m_addressText; }
+    // The rig's address; nothing when the operator's text names none (a
+    // read then stops with invalidAddress before anything is sent).
+    void setAddress(std::optional<std::uint8_t> address) { m_address = address; }
+    std::optional<std::uint8_t> address() const { return m_address; }
 
     // The port was opened: the read starts with the next step. From now on
     // a step that finds the link closed reports it lost.
@@ -81,68 +79,39 @@ public:
     // One step of the read, as the tick runs it.
     void step();
     ReadState readState() const { return m_state; }
+    // The request the read waits for; null when none.
+    const ReadRequest *pendingRequest() const;
     // The last read reached "Ready" and nothing has asked for a fresh one:
     // only then do the values shown match the rig, and only then may a store
     // write them.
     bool storesAllowed() const { return m_readComplete && m_state == ReadState::Idle; }
     // At least one memory arrived in the current read.
     bool dataRead() const { return m_dataRead; }
+    // What the current (or last) read has found so far.
+    const KeyerContents &readContents() const { return m_read; }
+    // Unanswered steps the pending request may still take.
+    int retriesLeft() const { return m_retriesLeft; }
+    // The IDs that answered the current ID query ("5C 64 ").
+    QString idList() const { return m_idList; }
     // The tick; tests stop it and step by hand.
     QTimer &ticker() { return m_ticker; }
+    const CivReceiver &receiver() const { return m_receiver; }
 
-    // Stores one memory (1..memoryCount()): trimmed, in upper case unless the
-    // model keeps lower case, padded to the memory length. False when it was not started (not allowed now, a store runs,
-    // or a character the rig cannot take: then writeError says which).
+    // Stores one memory (1..n): trimmed, in upper case unless the model
+    // keeps lower case, padded to the memory length. False when it was not
+    // started: not allowed now, a store runs, or a character the rig cannot
+    // take (then textRefused says which).
     bool storeMemory(int number, const QString &text);
-    // Stores the memories (each text as storeMemory prepares it), then the
-    // settings the model has. All texts are checked before anything is sent.
-    bool storeAll(const QStringList &memories, const Settings &settings);
-    // What a selective store writes: only what is given, in the order of
-    // store-all (memories by number, key speed, style, trigger, serial).
-    struct Changes {
-        QMap<int, QString> memories;  // memory number -> text
-        std::optional<int> keySpeed;
-        std::optional<int> numberStyle;
-        std::optional<int> trigger;   // index 0..3, the memory that counts up
-        std::optional<int> serialNumber;
-    };
-    // As store-all, with only the given items; a setting the model lacks is
-    // left out.
-    bool storeChanges(const Changes &changes);
+    // Stores what is given: the memories by number, then the settings of
+    // the model in the order of its rows (a setting it lacks is left out),
+    // reporting progress as store-all does. All texts are checked before
+    // anything is sent: the rig gets the whole set or nothing of it.
+    bool storeAll(const KeyerContents &values);
     bool isStoring() const { return m_storing; }
     // Ends a running store at once, without a report (the program ends).
     void cancelStore();
     int storeTimeoutMs() const { return m_storeTimeoutMs; }
     void setStoreTimeoutMs(int ms) { m_storeTimeoutMs = ms; }
-
-    // The text a store sends for a field's text (before padding), for the
-    // given model (null: upper case).
-    static QString preparedText(const QString &text, const RigModel *model);
-    // "Error writing Mn: cannot send 'x'" for the first character of a
-    // memory text that the model cannot take; empty when all can go.
-    static QString unsendableReport(int number, const QString &text, const RigModel *model);
-    // The model in force; null when the chosen name is unknown.
-    const RigModel *model() const { return m_model; }
-
-    // What the replies since the last requests delivered; -1 (or memory
-    // number 0) where nothing came since the value was asked for.
-    struct Received {
-        int memoryNumber = 0;
-        QString memoryText;
-        int keySpeed = -1;
-        int numberStyle = -1;
-        int trigger = -1;
-        int serialNumber = -1;
-    };
-    Received received() const
-    {
-        return {m_receivedMemoryNumber, m_receivedMemoryText, m_keySpeed, m_numberStyle, m_trigger, m_serialNumber};
-    }
-    // Unanswered steps the pending request may still take.
-    int retriesLeft() const { return m_retriesLeft; }
-    // The IDs that answered the current ID query ("5C 64 ").
-    QString idList() const { return m_idList; }
-    const CivReceiver &receiver() const { return m_receiver; }
 
 public slots:
     // Bytes from the line, one frame at a time through the receiver.
@@ -152,54 +121,56 @@ signals:
     // Progress of reads and store-all ("Connecting...", "Reading M1 ...",
     // "Storing data...", "Ready", "Rig not responding", "Port closed").
     void progress(const QString &text);
-    // A write's error, or an empty text when a memory store begins.
-    void writeError(const QString &text);
     // A read began: the values shown no longer match the rig.
     void readStarted();
     void memoryRead(int number, const QString &text);
-    void keySpeedRead(int value);
-    void numberStyleRead(int value);
-    void triggerRead(int value);
-    void serialNumberRead(int value);
+    // A setting's value; a trigger is a memory number 1..n.
+    void settingRead(civ::SettingKind kind, int value);
     // Memory contents arrived from the rig: the link works.
     void dataArrived();
     // The read reached "Ready", or store-all ended: editing may go on.
     void ready();
     // No answer within the retry budget; the read has stopped.
     void notResponding();
-    // The address text names no address; the read has stopped. firstReport
-    // is false while the previous invalid text has not been replaced by a
-    // valid one.
-    void invalidAddress(const QString &text, bool firstReport);
+    // The address names no rig; the read has stopped. firstReport is false
+    // while no valid address has been read with since the last report.
+    void invalidAddress(bool firstReport);
     // The link was found closed during a read; the read has stopped.
     void linkLost();
     // A memory text is about to be written (trimmed, upper case).
     void memoryStoring(int number, const QString &text);
+    // A store was not started: the memory's text holds a character the rig
+    // cannot send (the first one).
+    void textRefused(int number, QChar character);
     // Store-all began, and ended (completed false when it was cancelled).
     void storeAllStarted();
     void storeFinished(bool completed);
-    // One write ended: its item as the error texts name it ("M1", "key
-    // speed", "number style", "count up trigger mem", "serial number").
-    void writeEnded(const QString &item, RigSession::WriteResult result);
+    // One write goes out, and how it ended.
+    void writeStarted(const store::Item &item);
+    void writeEnded(const store::Item &item, store::WriteResult result);
 
 private:
     struct Write {
+        store::Item item;
         QByteArray body;
-        QString errorText;
+        QString text;  // a memory's prepared text
     };
 
+    void buildPlan();
     bool checkAddress();
-    void request(const QByteArray &body, const QString &status, ReadState next);
+    void startRead();
+    void sendPending();
+    void stopRead(ReadState state);
     void finishReady();
     void giveUp();
     void dispatch(const civ::Message &message);
     bool isReplyForUs(const civ::Message &message) const;
-    void onMemoryReply(const civ::Message &message);
+    void answered();
+    bool checkTexts(const QMap<int, QString> &memories);
     QByteArray memoryWriteBody(int number, const QString &text) const;
-    QByteArray itemBody(const SettingItem &item) const;
     void startStore(std::deque<Write> writes, bool all);
     void sendNextWrite();
-    void endWrite(WriteResult result);
+    void endWrite(store::WriteResult result);
     void onLinkLost();
 
     RigLink *m_link;
@@ -207,37 +178,27 @@ private:
     QTimer m_ticker;
     QTimer m_storeDeadline;
 
-    // Profile of the model in force.
-    QString m_modelName;
-    QString m_modelId = QStringLiteral("5C");
-    int m_memoryLength = 55;
-    int m_memoryCount = 4;
-    bool m_hasKeySpeed = false;
-    bool m_hasSerialSettings = false;
-    SettingItem m_items[3];
-    const RigModel *m_model = nullptr;
-    QString m_addressText;
+    const RigModel *m_model;
+    std::optional<std::uint8_t> m_address;
+    std::vector<ReadRequest> m_plan;
 
     // The read.
     ReadState m_state = ReadState::Off;
+    std::size_t m_pending = 0;  // index into m_plan while Reading
+    bool m_answered = false;    // the pending request got its answer
     int m_retriesLeft = 0;
     QString m_idList;
-    int m_receivedMemoryNumber = 0;
-    QString m_receivedMemoryText;
-    int m_memoryNumber = 0;
+    KeyerContents m_read;
     bool m_dataRead = false;
     bool m_readComplete = false;
     bool m_badAddressReported = false;
     bool m_linkExpected = false;
-    int m_keySpeed = -1;
-    int m_numberStyle = -1;
-    int m_trigger = -1;
-    int m_serialNumber = -1;
 
     // The store.
     bool m_storing = false;
     bool m_storeAll = false;
     bool m_waiting = false;
+    std::uint8_t m_storeAddress = 0;  // fixed when the store starts
     std::deque<Write> m_writes;
     Write m_current;
     int m_storeTimeoutMs = DefaultStoreTimeoutMs;

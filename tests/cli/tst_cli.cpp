@@ -595,6 +595,8 @@ void TestCli::usageErrors_data()
     QTest::newRow("--json with save") << line + QStringList{"save", "x.txt", "--json"} << "--json goes with read";
     QTest::newRow("--all with read") << line + QStringList{"read", "--all"} << "--all goes with load";
     QTest::newRow("--m1 with read") << line + QStringList{"read", "--m1", "X"} << "go with write";
+    // detect probes every device: a line or write option given to it is a mistake.
+    QTest::newRow("--m1 with detect") << QStringList{"detect", "--m1", "X"} << "detect takes only --json";
     QTest::newRow("broadcast address") << line + QStringList{"--address", "00", "read"}
                                        << "'00' is not the address of a rig";
     QTest::newRow("our own address") << line + QStringList{"--address", "E0", "read"}

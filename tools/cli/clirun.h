@@ -1,14 +1,16 @@
 // One run of tolvane-cli against the rig: open the port, read the rig, then
-// do what the command asks (print, write, save to or load from a message
-// set file), and end with the exit status.
+// hand what the read found to the command (which prints it, saves it, or
+// writes to the rig), and end with the exit status.
 #pragma once
 
-#include "messageset.h"
+#include "keyercontents.h"
+#include "rigmodels.h"
 #include "rigsession.h"
 
 #include <QObject>
 #include <QString>
-#include <QStringList>
+
+#include <cstdint>
 
 class SerialLink;
 class SerialPort;
@@ -21,49 +23,60 @@ constexpr int NoAnswer = 2;   // no answer, or the port failed
 constexpr int Usage = 64;
 }  // namespace exitcode
 
+// "tolvane-cli: text" on stderr.
+void printError(const QString &text);
+
+// What a run needs: the line to the rig and what the command was given.
 struct CliOptions {
-    enum class Command { Read, Write, Save, Load };
-    Command command = Command::Read;
-    bool json = false;
-    bool all = false;             // load: write every item, not only what differs
-    QString file;                 // save and load
     int portNumber = 1;           // COMn; with devicePath, the number the device is opened under
     QString devicePath;           // a path given with --port
     int baudRate = 9600;
-    QString model = QStringLiteral("IC-756Pro");
-    QString address;              // two hexadecimal digits
-    RigSession::Changes changes;  // write: what to write
-    MessageSet loaded;            // load: the set from the file
+    const RigModel *model = &civ::defaultRigModel();
+    std::uint8_t address = 0;     // checked to name a rig
+    bool json = false;            // read: print JSON
+    bool all = false;             // load: write every item, not only what differs
+    QString file;                 // save and load
+    KeyerContents values;         // write: what to write; load: the set from the file
 };
 
 class CliRun : public QObject {
     Q_OBJECT
 
 public:
-    explicit CliRun(const CliOptions &options, QObject *parent = nullptr);
+    // What the command does once the rig is read: it ends the run with
+    // finish() or fail(), or starts a store() that ends it.
+    using AfterRead = void (*)(CliRun &run, const KeyerContents &read);
+
+    CliRun(const CliOptions &options, AfterRead afterRead, QObject *parent = nullptr);
     ~CliRun() override;
 
     // Starts the run; finished(status) follows.
     void start();
 
+    const CliOptions &options() const { return m_options; }
+    void finish(int status);
+    void fail(const QString &text, int status);
+    // Writes what is given, each item's result on stdout or stderr; the
+    // store's end ends the run.
+    void store(const KeyerContents &values);
+
 signals:
     void finished(int status);
 
 private:
-    void readDone();
-    void writeChanges(const RigSession::Changes &changes);
-    void fail(const QString &text, int status);
     void progressLine(const QString &text);
-    MessageSet readSet() const;
-    void printRead() const;
+    void writeEnded(const store::Item &item, store::WriteResult result);
 
     CliOptions m_options;
+    AfterRead m_afterRead;
     SerialPort *m_port;
     SerialLink *m_link;
     RigSession *m_session;
-    MessageSet m_read;
     int m_status = exitcode::Done;
     bool m_readFinished = false;
     bool m_done = false;
     bool m_progress = false;  // stderr is a terminal: show a progress line
 };
+
+// Runs a command against the rig to its end; returns the exit status.
+int runOnRig(const CliOptions &options, CliRun::AfterRead afterRead);

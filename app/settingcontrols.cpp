@@ -1,0 +1,123 @@
+#include "settingcontrols.h"
+
+#include "radiogroup.h"
+#include "rigmodels.h"
+
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+// A spin box's group is wide enough for its title and its largest value.
+QGroupBox *numberGroup(const civ::KeyerSetting &row, const QString &name, QSpinBox **spin, QWidget *parent)
+{
+    auto *group = new QGroupBox(QString::fromLatin1(row.caption), parent);
+    group->setObjectName(name + QStringLiteral("Group"));
+    auto *box = new QSpinBox(group);
+    box->setObjectName(name + QStringLiteral("Spin"));
+    box->setRange(row.minimum, row.maximum);
+    auto *layout = new QVBoxLayout(group);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->addWidget(box);
+    // Room for the title, which the group's size hint leaves out.
+    group->setMinimumWidth(group->fontMetrics().horizontalAdvance(group->title()) + 16);
+    *spin = box;
+    return group;
+}
+}  // namespace
+
+SettingControls::SettingControls(const RigModel &model, QWidget *parent)
+{
+    for (const civ::KeyerSetting &row : model.settings) {
+        const civ::SettingKindInfo &info = civ::settingKindInfo(row.kind);
+        const QString name = QString::fromLatin1(info.objectName);
+        Control c{&row, nullptr, nullptr, nullptr};
+        if (row.isChoice()) {
+            QStringList captions;
+            for (int v = row.minimum; v <= row.maximum; ++v)
+                captions << row.choiceCaption(v);
+            // Named values run in two columns; memory numbers in one, beside the rows.
+            const bool memories = !row.choices;
+            c.choice = new RadioGroup(QString::fromLatin1(row.caption), captions, memories ? 1 : 2, parent);
+            c.choice->setObjectName(name + QStringLiteral("Group"));
+            c.choice->setMinimumWidth(c.choice->fontMetrics().horizontalAdvance(c.choice->title()) + 16);
+            c.group = c.choice;
+            if (memories && !m_beside)
+                m_beside = c.group;
+        } else {
+            c.group = numberGroup(row, name, &c.number, parent);
+        }
+        m_controls.push_back(c);
+        setValue(row.kind, info.initialValue);
+    }
+    std::vector<Control> under;
+    for (const Control &c : m_controls)
+        if (c.group != m_beside)
+            under.push_back(c);
+    std::stable_sort(under.begin(), under.end(), [](const Control &a, const Control &b) {
+        return civ::settingKindInfo(a.row->kind).windowPlace < civ::settingKindInfo(b.row->kind).windowPlace;
+    });
+    for (const Control &c : under)
+        m_under << c.group;
+}
+
+SettingControls::~SettingControls()
+{
+    for (const Control &c : m_controls)
+        delete c.group;
+}
+
+QList<QWidget *> SettingControls::focusOrder() const
+{
+    QList<QWidget *> order;
+    QList<QGroupBox *> groups;
+    if (m_beside)
+        groups << m_beside;
+    groups << m_under;
+    for (QGroupBox *group : groups)
+        for (const Control &c : m_controls)
+            if (c.group == group)
+                order << (c.choice ? static_cast<QWidget *>(c.choice->button(0)) : static_cast<QWidget *>(c.number));
+    return order;
+}
+
+const SettingControls::Control *SettingControls::find(civ::SettingKind kind) const
+{
+    for (const Control &c : m_controls)
+        if (c.row->kind == kind)
+            return &c;
+    return nullptr;
+}
+
+std::optional<int> SettingControls::value(civ::SettingKind kind) const
+{
+    const Control *c = find(kind);
+    if (!c)
+        return std::nullopt;
+    if (c->choice)
+        return c->row->minimum + c->choice->currentIndex();
+    c->number->interpretText();
+    return c->number->value();
+}
+
+void SettingControls::setValue(civ::SettingKind kind, int value)
+{
+    const Control *c = find(kind);
+    if (!c)
+        return;
+    value = qBound(c->row->minimum, value, c->row->maximum);
+    if (c->choice)
+        c->choice->setCurrentIndex(value - c->row->minimum);
+    else
+        c->number->setValue(value);
+}
+
+void SettingControls::collect(KeyerContents &values) const
+{
+    for (const Control &c : m_controls)
+        if (const std::optional<int> v = value(c.row->kind))
+            values.settings.insert(c.row->kind, *v);
+}

@@ -1,0 +1,49 @@
+// The commands of tolvane-cli as one table. Each row names a command, the
+// argument and the groups of options it takes, and the function that runs
+// it; the parser's options, the usage checks and the help text all come
+// from this table and from the rig table (a setting option for each
+// setting kind, a memory option for each memory of the largest rig).
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+
+#include <vector>
+
+namespace cli {
+
+// Options a command takes as a whole.
+enum Group : unsigned {
+    LineOptions = 1u << 0,  // --port, --baud, --model, --address: which rig, on which line
+    JsonOption = 1u << 1,   // --json
+    AllOption = 1u << 2,    // --all
+    ItemOptions = 1u << 3,  // --m1..--mN and an option for each setting kind: what to write
+};
+
+struct Command {
+    const char *name;
+    const char *argument;  // the one argument after the name ("FILE"); null: none
+    unsigned takes;        // the groups it takes
+    unsigned needs;        // groups of which at least one option must be given
+    const char *summary;   // its line in the help
+    // Runs the command once its command line has passed the usage checks;
+    // returns the exit status.
+    int (*run)(const QCommandLineParser &parser);
+};
+
+// In the order the help lists them.
+const std::vector<Command> &commands();
+// The row of that name; nullptr for another word.
+const Command *findCommand(const QString &name);
+
+// Gives the parser the help text, every option and the command argument
+// (not the help and version options).
+void describe(QCommandLineParser &parser);
+
+// The first fault of the command line for this command; empty when none.
+QString usageFault(const Command &command, const QCommandLineParser &parser);
+
+// Says what is wrong and where help is; returns the usage exit status.
+int usageError(const QString &text);
+
+}  // namespace cli

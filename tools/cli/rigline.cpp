@@ -1,0 +1,92 @@
+#include "rigline.h"
+
+#include "civcommands.h"
+#include "civmessage.h"
+#include "comdevices.h"
+#include "serialport.h"
+#include "settingsstore.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <exception>
+
+std::optional<int> wholeNumber(const QString &text, int low, int high)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+QString rigLineFromOptions(const QCommandLineParser &parser, CliOptions &options)
+{
+    const QString port = QStringLiteral("port");
+    const QString baud = QStringLiteral("baud");
+    const QString model = QStringLiteral("model");
+    const QString address = QStringLiteral("address");
+
+    // The options first, the window's stored settings for the rest. The
+    // file is only read: a damaged one is said so and left to the window,
+    // which keeps a copy before it writes the file anew.
+    StoredSettings stored;
+    stored.model = civ::defaultRigModel().nameText();
+    const bool needStored = !parser.isSet(port) || !parser.isSet(baud) || !parser.isSet(model) ||
+                            (!parser.isSet(address) && !parser.isSet(model));
+    if (needStored) {
+        try {
+            SettingsStore store;
+            if (std::optional<StoredSettings> loaded = store.load(SettingsStore::Damaged::LeaveAlone))
+                stored = *loaded;
+            if (!store.notice().isEmpty())
+                printError(store.notice());
+        } catch (const std::exception &error) {
+            return QString::fromLocal8Bit(error.what());
+        }
+    }
+
+    const QString modelName = parser.isSet(model) ? parser.value(model) : stored.model;
+    options.model = civ::findRigModel(modelName);
+    if (!options.model)
+        return QStringLiteral("'%1' is not a rig model this program knows").arg(modelName);
+
+    options.baudRate = stored.baudRate;
+    if (parser.isSet(baud)) {
+        const std::optional<int> rate = wholeNumber(parser.value(baud), 1, 4000000);
+        const std::vector<int> &rates = civ::supportedBaudRates();
+        if (!rate || std::find(rates.begin(), rates.end(), *rate) == rates.end()) {
+            QStringList names;
+            for (int r : rates)
+                names << QString::number(r);
+            return QStringLiteral("--baud must be one of ") + names.join(QStringLiteral(", "));
+        }
+        options.baudRate = *rate;
+    }
+
+    // With a model named and no address, the model's own address, as a
+    // model change in the window gives.
+    const int defaultAddress = parser.isSet(model) ? int(options.model->id) : stored.address;
+    const QString addressText =
+        parser.isSet(address) ? parser.value(address) : civ::modelIdText(std::uint8_t(defaultAddress));
+    const int rigAddress = civ::addressFromText(addressText);
+    if (rigAddress < 0 || addressText.trimmed().isEmpty() || addressText.trimmed().size() > 2)
+        return QStringLiteral("'%1' is not a valid hexadecimal CI-V address").arg(addressText);
+    // Broadcast, the controller's own address and the reserved range name no rig.
+    if (rigAddress == civ::BroadcastAddress || rigAddress == civ::ControllerAddress || rigAddress >= 0xF0)
+        return QStringLiteral("'%1' is not the address of a rig").arg(addressText);
+    options.address = std::uint8_t(rigAddress);
+
+    const QString portText = parser.isSet(port) ? parser.value(port) : stored.portName;
+    if (portText.startsWith(QLatin1String("COM")) && wholeNumber(portText.mid(3), 1, 9)) {
+        options.portNumber = portText.mid(3).toInt();
+        SerialPort::setDeviceMap(resolveComDevice);
+    } else if (portText.startsWith(QLatin1Char('/'))) {
+        options.portNumber = 1;
+        options.devicePath = portText;
+        SerialPort::setDeviceMap([portText](int) { return ComDevice{portText, {}, {}}; });
+    } else {
+        return QStringLiteral("--port must be COM1..COM9 or a device path");
+    }
+    return QString();
+}

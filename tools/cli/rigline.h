@@ -1,0 +1,17 @@
+// The line to the rig from the line options, with the window's stored
+// settings for whatever they leave out.
+#pragma once
+
+#include "clirun.h"
+
+#include <QCommandLineParser>
+#include <QString>
+
+#include <optional>
+
+// A whole number in a range from an option's text; nothing otherwise.
+std::optional<int> wholeNumber(const QString &text, int low, int high);
+
+// Fills the port, rate, model and address of `options`; the usage fault
+// when one of them is wrong, empty when all are right.
+QString rigLineFromOptions(const QCommandLineParser &parser, CliOptions &options);
