@@ -20,6 +20,7 @@ private slots:
     void everyModel_data();
     void everyModel();
     void rangesOfAProfile();
+    void keySpeedOnlyWhereTheRigHasIt();
     void stateHasEveryMemory();
 };
 
@@ -406,7 +407,7 @@ void TestRigsimReplies::everyModel()
     QCOMPARE(QString::fromStdString(rigsim::validate(o)), QString());
     rigsim::Device dev(o);
     QCOMPARE(ask(dev, {0x19, 0x00}), hexOf({0x19, 0x00, m.id}));
-    QCOMPARE(ask(dev, {0x14, 0x0C}), QString("14 0C 01 28"));
+    QCOMPARE(ask(dev, {0x14, 0x0C}), m.hasKeySpeed ? QString("14 0C 01 28") : kNg);
 
     // A full-length text for each memory, each different, that together use
     // every character the model takes.
@@ -481,25 +482,33 @@ void TestRigsimReplies::everyModel()
     QCOMPARE(m.triggerItem.size(), itemLength);
     QVERIFY(m.styleItem != m.triggerItem && m.triggerItem != m.serialItem &&
             m.styleItem != m.serialItem);
-    QVERIFY(m.triggerChoices >= 2 && m.maxSerialNumber >= 37);
+    QVERIFY(m.triggerChoices >= 2 && m.triggerChoices <= m.memoryCount &&
+            m.maxSerialNumber >= 37);
 
+    // The trigger's bytes: M1 is 00 or 01 as the model codes it, the state
+    // holds the memory (1 = M2) either way.
+    const char first = char(m.triggerByte(0));
+    QVERIFY(first == 0 || first == 1);
     QCOMPARE(ask(dev, style), hexOf(style + std::string{2}));
-    QCOMPARE(ask(dev, trigger), hexOf(trigger + std::string{1}));
+    QCOMPARE(ask(dev, trigger), hexOf(trigger + std::string{char(first + 1)}));
     QCOMPARE(ask(dev, serial), hexOf(serial + std::string{0x00, 0x37}));
     const int lastTrigger = m.triggerChoices - 1;
+    const char lastByte = char(first + lastTrigger);
     const Bytes maxSerial = *rigsim::toBcd2(m.maxSerialNumber);
     QCOMPARE(ask(dev, style + std::string{4}), kOk);
-    QCOMPARE(ask(dev, trigger + std::string{char(lastTrigger)}), kOk);
+    QCOMPARE(ask(dev, trigger + std::string{lastByte}), kOk);
     QCOMPARE(ask(dev, serial + std::string(maxSerial.begin(), maxSerial.end())), kOk);
     QCOMPARE(ask(dev, style + std::string{5}), kNg);
-    QCOMPARE(ask(dev, trigger + std::string{char(lastTrigger + 1)}), kNg);
+    QCOMPARE(ask(dev, trigger + std::string{char(lastByte + 1)}), kNg);
+    if (first == 1)
+        QCOMPARE(ask(dev, trigger + std::string{0}), kNg);
     QCOMPARE(ask(dev, serial + std::string{0x00, 0x00}), kNg);
     QCOMPARE(ask(dev, serial + std::string{0x01}), kNg);
     QCOMPARE(ask(dev, style + std::string{0x01, 0x02}), kNg);
     const Bytes cut(serial.begin(), serial.end() - 1);
     QCOMPARE(ask(dev, cut), kNg);
     QCOMPARE(ask(dev, style), hexOf(style + std::string{4}));
-    QCOMPARE(ask(dev, trigger), hexOf(trigger + std::string{char(lastTrigger)}));
+    QCOMPARE(ask(dev, trigger), hexOf(trigger + std::string{lastByte}));
     QCOMPARE(ask(dev, serial), hexOf(serial + std::string(maxSerial.begin(), maxSerial.end())));
     QCOMPARE(dev.state().numberStyle, 4);
     QCOMPARE(dev.state().trigger, lastTrigger);
@@ -544,6 +553,24 @@ void TestRigsimReplies::rangesOfAProfile()
         bad.memories[static_cast<std::size_t>(c.memory)] = "A";
         QVERIFY2(!rigsim::validate(profile, bad).empty(), c.what);
     }
+}
+
+// A rig without the key speed level refuses 14 0C, read and write, and keeps
+// its state; the other commands answer as before. Made-up profile: every
+// rig in the table has the level.
+void TestRigsimReplies::keySpeedOnlyWhereTheRigHasIt()
+{
+    rigsim::ModelProfile profile{"made-up rig", 0x33, 1, 3, "AB ", {}, {}, {}, 0, 0};
+    profile.hasKeySpeed = false;
+    rigsim::DeviceOptions o;
+    o.keySpeed = 20;
+    QCOMPARE(QString::fromStdString(rigsim::validate(profile, o)), QString());
+    rigsim::Device dev(profile, o);
+    for (const Bytes &request : {Bytes{0x14, 0x0C}, Bytes{0x14, 0x0C, 0x00, 0x30}})
+        QCOMPARE(ask(dev, request), kNg);
+    QCOMPARE(dev.state().keySpeed, 20);
+    QCOMPARE(ask(dev, {0x1A, 0x02, 0x01, 'B'}), kOk);
+    QCOMPARE(ask(dev, {0x19, 0x00}), QString("19 00 33"));
 }
 
 // The state lists as many memories as the model has, in the JSON as well.

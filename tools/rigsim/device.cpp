@@ -80,6 +80,17 @@ const ModelProfile *findModel(const std::string &name)
     return nullptr;
 }
 
+int ModelProfile::triggerByte(int memoryIndex) const
+{
+    return triggerCoding == TriggerCoding::FromOne ? memoryIndex + 1 : memoryIndex;
+}
+
+int ModelProfile::triggerIndex(int byte) const
+{
+    const int index = triggerCoding == TriggerCoding::FromOne ? byte - 1 : byte;
+    return index >= 0 && index < triggerChoices ? index : -1;
+}
+
 bool ModelProfile::acceptsMemoryText(const std::string &text) const
 {
     if (static_cast<int>(text.size()) > memoryLength)
@@ -238,9 +249,12 @@ Bytes Device::answerMemory(const Bytes &body)
     return kOkBody;
 }
 
-// 14 0C reads the key speed as two BCD bytes; 14 0C hi lo writes it.
+// 14 0C reads the key speed as two BCD bytes; 14 0C hi lo writes it. A model
+// without the level refuses both.
 Bytes Device::answerKeySpeed(const Bytes &body)
 {
+    if (!profile_->hasKeySpeed)
+        return kNgBody;
     if (body.size() == 2) {
         Bytes r{kCmdLevel, kSubKeySpeed};
         const Bytes v = *toBcd2(std::clamp(state_.keySpeed, 0, 9999));
@@ -257,9 +271,9 @@ Bytes Device::answerKeySpeed(const Bytes &body)
 }
 
 // 1A 05 item [value]: the contest-number settings under the model's own item
-// codes, one or two bytes long. Style and trigger are one plain byte, the
-// serial number two BCD bytes. A code the model does not have, or one cut
-// short, is refused.
+// codes, one or two bytes long. Style and trigger are one byte, the trigger
+// naming the memory in the model's coding; the serial number is two BCD
+// bytes. A code the model does not have, or one cut short, is refused.
 Bytes Device::answerSettingsItem(const Bytes &body)
 {
     const auto is = [&body](const Bytes &item) {
@@ -277,16 +291,25 @@ Bytes Device::answerSettingsItem(const Bytes &body)
     const bool read = body.size() == valueAt;
     Bytes reply(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(valueAt));
 
-    if (item != &m.serialItem) {
-        int &value = item == &m.styleItem ? state_.numberStyle : state_.trigger;
-        const int max = item == &m.styleItem ? kMaxNumberStyle : m.triggerChoices - 1;
+    if (item == &m.styleItem) {
         if (read) {
-            reply.push_back(static_cast<std::uint8_t>(value));
+            reply.push_back(static_cast<std::uint8_t>(state_.numberStyle));
             return reply;
         }
-        if (body.size() != valueAt + 1 || body[valueAt] > max)
+        if (body.size() != valueAt + 1 || body[valueAt] > kMaxNumberStyle)
             return kNgBody;
-        value = body[valueAt];
+        state_.numberStyle = body[valueAt];
+        return kOkBody;
+    }
+    if (item == &m.triggerItem) {
+        if (read) {
+            reply.push_back(static_cast<std::uint8_t>(m.triggerByte(state_.trigger)));
+            return reply;
+        }
+        const int index = body.size() == valueAt + 1 ? m.triggerIndex(body[valueAt]) : -1;
+        if (index < 0)
+            return kNgBody;
+        state_.trigger = index;
         return kOkBody;
     }
     if (read) {
