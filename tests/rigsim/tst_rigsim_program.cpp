@@ -84,7 +84,7 @@ void TestRigsimProgram::helpListsTheOptions()
 void TestRigsimProgram::badArguments_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("unknown model") << QStringList{"--model", "IC-7300"};
+    QTest::newRow("unknown model") << QStringList{"--model", "IC-R8600"};
     QTest::newRow("model name is exact") << QStringList{"--model", "ic-756pro2"};
     QTest::newRow("speed out of range") << QStringList{"--speed", "256"};
     QTest::newRow("serial 0") << QStringList{"--serial", "0"};

@@ -20,6 +20,7 @@ private slots:
     void everyModel_data();
     void everyModel();
     void rangesOfAProfile();
+    void keySpeedOnlyWhereTheRigHasIt();
     void stateHasEveryMemory();
 };
 
@@ -159,8 +160,7 @@ void TestRigsimReplies::replies_data()
                        "[5C E0 1A 05 47] => [E0 5C FA]",
                        "[5C E0 1A 05 51] => [E0 5C FA]"};
 
-    // IC-705: ID A4, eight memories of 70 from a restricted set, no
-    // contest-number items.
+    // IC-705: ID A4, eight memories of 70 from a restricted set.
     QTest::newRow("705 eight memories")
         << QStringList{"--model", "IC-705", "--mem8", "5NN TU"}
         << QStringList{"[00 E0 19 00] => [E0 A4 19 00 A4]",
@@ -187,7 +187,7 @@ void TestRigsimReplies::replies_data()
                        "[80 E0 1A 02 05] => [E0 80 FA]"};
 
     // IC-7000: ID 70, four memories of 70, contest-number items of two bytes
-    // 1A 05 00 97 / 00 98 / 00 99.
+    // 1A 05 00 97 / 00 98 / 00 99; the trigger names M1..M4 as 01..04.
     QTest::newRow("7000 two-byte items")
         << QStringList{"--model", "IC-7000", "--style", "1", "--trigger", "2", "--serial", "305"}
         << QStringList{"[00 E0 19 00] => [E0 70 19 00 70]",
@@ -195,21 +195,69 @@ void TestRigsimReplies::replies_data()
                        "[70 E0 1A 02 04] => [E0 70 1A 02 04 'Q'~70]",
                        "[70 E0 1A 02 05] => [E0 70 FA]",
                        "[70 E0 1A 05 00 97] => [E0 70 1A 05 00 97 01]",
-                       "[70 E0 1A 05 00 98] => [E0 70 1A 05 00 98 02]",
+                       "[70 E0 1A 05 00 98] => [E0 70 1A 05 00 98 03]",
                        "[70 E0 1A 05 00 99] => [E0 70 1A 05 00 99 03 05]",
                        "[70 E0 1A 05 00 97 04] => [E0 70 FB]",
-                       "[70 E0 1A 05 00 98 03] => [E0 70 FB]",
+                       "[70 E0 1A 05 00 98 04] => [E0 70 FB]",
                        "[70 E0 1A 05 00 99 99 99] => [E0 70 FB]",
                        "[70 E0 1A 05 00 97] => [E0 70 1A 05 00 97 04]",
-                       "[70 E0 1A 05 00 98] => [E0 70 1A 05 00 98 03]",
+                       "[70 E0 1A 05 00 98] => [E0 70 1A 05 00 98 04]",
                        "[70 E0 1A 05 00 99] => [E0 70 1A 05 00 99 99 99]",
-                       "[70 E0 1A 05 00 98 04] => [E0 70 FA]",
+                       "[70 E0 1A 05 00 98 05] => [E0 70 FA]",
+                       "[70 E0 1A 05 00 98 00] => [E0 70 FA]",
                        "[70 E0 1A 05 00 99 00 00] => [E0 70 FA]",
                        "[70 E0 1A 05 00] => [E0 70 FA]",
                        "[70 E0 1A 05 97] => [E0 70 FA]",
                        "[70 E0 1A 05 01 97] => [E0 70 FA]",
                        "[70 E0 1A 05 47] => [E0 70 FA]",
-                       "[70 E0 1A 05 00 98] => [E0 70 1A 05 00 98 03]"};
+                       "[70 E0 1A 05 00 98] => [E0 70 1A 05 00 98 04]"};
+
+    // IC-7300: ID 94, eight memories of 70, items 1A 05 01 55 / 01 56 /
+    // 01 57; the trigger names M1..M8 as 01..08, the present number is two
+    // BCD bytes 0001..9999. The state's trigger 7 is M8.
+    QTest::newRow("7300 contest items")
+        << QStringList{"--model", "IC-7300", "--style", "4", "--trigger", "7", "--serial", "9999"}
+        << QStringList{"[00 E0 19 00] => [E0 94 19 00 94]",
+                       "[94 E0 1A 05 01 55] => [E0 94 1A 05 01 55 04]",
+                       "[94 E0 1A 05 01 56] => [E0 94 1A 05 01 56 08]",
+                       "[94 E0 1A 05 01 57] => [E0 94 1A 05 01 57 99 99]",
+                       "[94 E0 1A 05 01 55 00] => [E0 94 FB]",
+                       "[94 E0 1A 05 01 56 01] => [E0 94 FB]",
+                       "[94 E0 1A 05 01 57 00 01] => [E0 94 FB]",
+                       "[94 E0 1A 05 01 55] => [E0 94 1A 05 01 55 00]",
+                       "[94 E0 1A 05 01 56] => [E0 94 1A 05 01 56 01]",
+                       "[94 E0 1A 05 01 57] => [E0 94 1A 05 01 57 00 01]",
+                       "[94 E0 14 0C 00 48] => [E0 94 FB]",
+                       "[94 E0 14 0C] => [E0 94 14 0C 00 48]"};
+    QTest::newRow("7300 contest items out of range")
+        << QStringList{"--model", "IC-7300", "--style", "2", "--trigger", "4", "--serial", "77"}
+        << QStringList{"[94 E0 1A 05 01 55 05] => [E0 94 FA]",
+                       "[94 E0 1A 05 01 56 00] => [E0 94 FA]",
+                       "[94 E0 1A 05 01 56 09] => [E0 94 FA]",
+                       "[94 E0 1A 05 01 56 01 02] => [E0 94 FA]",
+                       "[94 E0 1A 05 01 57 00 00] => [E0 94 FA]",
+                       "[94 E0 1A 05 01 57 00 7A] => [E0 94 FA]",
+                       "[94 E0 1A 05 01 57 77] => [E0 94 FA]",
+                       "[94 E0 1A 05 01] => [E0 94 FA]",
+                       "[94 E0 1A 05 00 97] => [E0 94 FA]",
+                       "[94 E0 1A 05 02 19] => [E0 94 FA]",
+                       "[94 E0 1A 02 09] => [E0 94 FA]",
+                       "[94 E0 1A 05 01 55] => [E0 94 1A 05 01 55 02]",
+                       "[94 E0 1A 05 01 56] => [E0 94 1A 05 01 56 05]",
+                       "[94 E0 1A 05 01 57] => [E0 94 1A 05 01 57 00 77]"};
+
+    // IC-9700: ID A2, the same coding under 1A 05 02 18 / 02 19 / 02 20.
+    QTest::newRow("9700 contest items")
+        << QStringList{"--model", "IC-9700", "--serial", "1200"}
+        << QStringList{"[00 E0 19 00] => [E0 A2 19 00 A2]",
+                       "[A2 E0 1A 05 02 19] => [E0 A2 1A 05 02 19 01]",
+                       "[A2 E0 1A 05 02 20] => [E0 A2 1A 05 02 20 12 00]",
+                       "[A2 E0 1A 05 02 18 03] => [E0 A2 FB]",
+                       "[A2 E0 1A 05 02 19 08] => [E0 A2 FB]",
+                       "[A2 E0 1A 05 02 19 09] => [E0 A2 FA]",
+                       "[A2 E0 1A 05 02 18] => [E0 A2 1A 05 02 18 03]",
+                       "[A2 E0 1A 05 02 19] => [E0 A2 1A 05 02 19 08]",
+                       "[A2 E0 1A 05 01 56] => [E0 A2 FA]"};
 
     // The IDs of the other models, answered in turn.
     QTest::newRow("7610, 7700, 7851, 9100 IDs")
@@ -406,7 +454,7 @@ void TestRigsimReplies::everyModel()
     QCOMPARE(QString::fromStdString(rigsim::validate(o)), QString());
     rigsim::Device dev(o);
     QCOMPARE(ask(dev, {0x19, 0x00}), hexOf({0x19, 0x00, m.id}));
-    QCOMPARE(ask(dev, {0x14, 0x0C}), QString("14 0C 01 28"));
+    QCOMPARE(ask(dev, {0x14, 0x0C}), m.hasKeySpeed ? QString("14 0C 01 28") : kNg);
 
     // A full-length text for each memory, each different, that together use
     // every character the model takes.
@@ -481,25 +529,33 @@ void TestRigsimReplies::everyModel()
     QCOMPARE(m.triggerItem.size(), itemLength);
     QVERIFY(m.styleItem != m.triggerItem && m.triggerItem != m.serialItem &&
             m.styleItem != m.serialItem);
-    QVERIFY(m.triggerChoices >= 2 && m.maxSerialNumber >= 37);
+    QVERIFY(m.triggerChoices >= 2 && m.triggerChoices <= m.memoryCount &&
+            m.maxSerialNumber >= 37);
 
+    // The trigger's bytes: M1 is 00 or 01 as the model codes it, the state
+    // holds the memory (1 = M2) either way.
+    const char first = char(m.triggerByte(0));
+    QVERIFY(first == 0 || first == 1);
     QCOMPARE(ask(dev, style), hexOf(style + std::string{2}));
-    QCOMPARE(ask(dev, trigger), hexOf(trigger + std::string{1}));
+    QCOMPARE(ask(dev, trigger), hexOf(trigger + std::string{char(first + 1)}));
     QCOMPARE(ask(dev, serial), hexOf(serial + std::string{0x00, 0x37}));
     const int lastTrigger = m.triggerChoices - 1;
+    const char lastByte = char(first + lastTrigger);
     const Bytes maxSerial = *rigsim::toBcd2(m.maxSerialNumber);
     QCOMPARE(ask(dev, style + std::string{4}), kOk);
-    QCOMPARE(ask(dev, trigger + std::string{char(lastTrigger)}), kOk);
+    QCOMPARE(ask(dev, trigger + std::string{lastByte}), kOk);
     QCOMPARE(ask(dev, serial + std::string(maxSerial.begin(), maxSerial.end())), kOk);
     QCOMPARE(ask(dev, style + std::string{5}), kNg);
-    QCOMPARE(ask(dev, trigger + std::string{char(lastTrigger + 1)}), kNg);
+    QCOMPARE(ask(dev, trigger + std::string{char(lastByte + 1)}), kNg);
+    if (first == 1)
+        QCOMPARE(ask(dev, trigger + std::string{0}), kNg);
     QCOMPARE(ask(dev, serial + std::string{0x00, 0x00}), kNg);
     QCOMPARE(ask(dev, serial + std::string{0x01}), kNg);
     QCOMPARE(ask(dev, style + std::string{0x01, 0x02}), kNg);
     const Bytes cut(serial.begin(), serial.end() - 1);
     QCOMPARE(ask(dev, cut), kNg);
     QCOMPARE(ask(dev, style), hexOf(style + std::string{4}));
-    QCOMPARE(ask(dev, trigger), hexOf(trigger + std::string{char(lastTrigger)}));
+    QCOMPARE(ask(dev, trigger), hexOf(trigger + std::string{lastByte}));
     QCOMPARE(ask(dev, serial), hexOf(serial + std::string(maxSerial.begin(), maxSerial.end())));
     QCOMPARE(dev.state().numberStyle, 4);
     QCOMPARE(dev.state().trigger, lastTrigger);
@@ -544,6 +600,24 @@ void TestRigsimReplies::rangesOfAProfile()
         bad.memories[static_cast<std::size_t>(c.memory)] = "A";
         QVERIFY2(!rigsim::validate(profile, bad).empty(), c.what);
     }
+}
+
+// A rig without the key speed level refuses 14 0C, read and write, and keeps
+// its state; the other commands answer as before. Made-up profile: every
+// rig in the table has the level.
+void TestRigsimReplies::keySpeedOnlyWhereTheRigHasIt()
+{
+    rigsim::ModelProfile profile{"made-up rig", 0x33, 1, 3, "AB ", {}, {}, {}, 0, 0};
+    profile.hasKeySpeed = false;
+    rigsim::DeviceOptions o;
+    o.keySpeed = 20;
+    QCOMPARE(QString::fromStdString(rigsim::validate(profile, o)), QString());
+    rigsim::Device dev(profile, o);
+    for (const Bytes &request : {Bytes{0x14, 0x0C}, Bytes{0x14, 0x0C, 0x00, 0x30}})
+        QCOMPARE(ask(dev, request), kNg);
+    QCOMPARE(dev.state().keySpeed, 20);
+    QCOMPARE(ask(dev, {0x1A, 0x02, 0x01, 'B'}), kOk);
+    QCOMPARE(ask(dev, {0x19, 0x00}), QString("19 00 33"));
 }
 
 // The state lists as many memories as the model has, in the JSON as well.

@@ -45,8 +45,9 @@ first --model apply to the first device):
                       with blanks)
   --speed N           key speed 0..255 (default 128)
   --style N           short number style 0..4 (default 0)
-  --trigger N         count-up trigger memory, 0 for M1 (default 0; range per
-                      model: --list-models)
+  --trigger N         count-up trigger memory, 0 for M1 whatever byte the
+                      model uses for it (default 0; the model's memories and
+                      bytes: --list-models)
   --serial N          current serial number 1..9999, or less as the model
                       allows (default 1)
   --freq HZ           frequency that 03 answers (default 14025000)

@@ -54,20 +54,48 @@ const std::vector<ModelProfile> &allModels()
         {"IC-746Pro", 0x66, 4, 50, printableAscii(), {0x51}, {0x52}, {0x53}, 4, 9999},
         {"IC-756Pro", 0x5C, 4, 55, printableAscii(), {}, {}, {}, 0, 0},
         {"IC-756Pro2", 0x64, 4, 55, printableAscii(), {0x47}, {0x48}, {0x49}, 4, 9999},
-        // ID: Hamlib rigs/icom/ic705.c, wfview IC-705.rig; memories, characters: IC-705 CI-V Reference Guide, Keyer memory content (p. 19)
-        {"IC-705", 0xA4, 8, 70, keyer, {}, {}, {}, 0, 0},
-        // ID: IC-7000 Instruction Manual, Control command (p. 144); memories, characters, items 1A 05 00 97/98/99: MYC_project IC-7000 device description (dk1ri)
-        {"IC-7000", 0x70, 4, 70, keyer, {0x00, 0x97}, {0x00, 0x98}, {0x00, 0x99}, 4, 9999},
-        // IC-7410 Instruction Manual, Remote jack (CI-V) information (p. 101) and Memory keyer contents (p. 107)
-        {"IC-7410", 0x80, 4, 70, keyerSmall, {}, {}, {}, 0, 0},
-        // ID: IC-7610 I/Q Reference Guide, Command format; memories (8 as in Hamlib rigs/icom/ic7610.c), characters: IC-7610 CI-V Reference Guide, Memory keyer content (p. 13)
-        {"IC-7610", 0x98, 8, 70, keyer, {}, {}, {}, 0, 0},
-        // IC-7700 Instruction Manual, Remote jack (CI-V) information (p. 14-2) and Memory keyer contents (p. 14-10, the printing that lists @)
+        // The later rigs below name the count-up memory from 01 (01 = M1) and
+        // carry the present number in two BCD bytes, 0001..9999.
+        // ID: Hamlib rigs/icom/ic705.c, wfview IC-705.rig; memories, characters: IC-705 CI-V
+        // Reference Guide, Keyer memory content (p. 19); items 1A 05 02 46/47/48: NR5P/righelm
+        // models/ic705.rs, from the same guide
+        {"IC-705", 0xA4, 8, 70, keyer, {0x02, 0x46}, {0x02, 0x47}, {0x02, 0x48}, 8, 9999,
+         TriggerCoding::FromOne},
+        // ID: IC-7000 Instruction Manual, Control command (p. 144); memories, characters: MYC_project
+        // IC-7000 device description (dk1ri); items 1A 05 00 97/98/99 and the trigger 1 = M1 ..
+        // 4 = M4: the manual's command table as HamRadioLink doc/civ/ic7000.civ gives it
+        {"IC-7000", 0x70, 4, 70, keyer, {0x00, 0x97}, {0x00, 0x98}, {0x00, 0x99}, 4, 9999,
+         TriggerCoding::FromOne},
+        // ID: IC-7300 full manual, Remote control (p. 19-2); memories, characters: MYC_project
+        // IC-7300 device description (dk1ri); items 1A 05 01 55/56/57: HamRadioLink
+        // doc/civ/ic7300.civ and NR5P/righelm models/ic7300.rs, from the manual's chapter 19
+        {"IC-7300", 0x94, 8, 70, keyer, {0x01, 0x55}, {0x01, 0x56}, {0x01, 0x57}, 8, 9999,
+         TriggerCoding::FromOne},
+        // IC-7410 Instruction Manual, Remote jack (CI-V) information (p. 101) and Memory keyer
+        // contents (p. 107); items 1A 05 00 65/66/67: HamRadioLink doc/civ/ic7410.civ (p. 104)
+        {"IC-7410", 0x80, 4, 70, keyerSmall, {0x00, 0x65}, {0x00, 0x66}, {0x00, 0x67}, 4, 9999,
+         TriggerCoding::FromOne},
+        // ID: IC-7610 I/Q Reference Guide, Command format; memories (8 as in Hamlib
+        // rigs/icom/ic7610.c), characters: IC-7610 CI-V Reference Guide, Memory keyer content
+        // (p. 13); items 1A 05 02 22/23/24: HamRadioLink doc/civ/ic7610.civ, from the same guide
+        {"IC-7610", 0x98, 8, 70, keyer, {0x02, 0x22}, {0x02, 0x23}, {0x02, 0x24}, 8, 9999,
+         TriggerCoding::FromOne},
+        // IC-7700 Instruction Manual, Remote jack (CI-V) information (p. 14-2) and Memory keyer
+        // contents (p. 14-10, the printing that lists @); key speed: Hamlib rigs/icom/ic7700.c
         {"IC-7700", 0x74, 4, 70, keyer, {}, {}, {}, 0, 0},
-        // ID: Hamlib rigs/icom/ic785x.c, wfview IC-785x.rig; memories, characters: IC-7851 Instruction Manual, Memory keyer content (p. 18-10)
+        // ID: Hamlib rigs/icom/ic785x.c, wfview IC-785x.rig; memories, characters: IC-7851
+        // Instruction Manual, Memory keyer content (p. 18-10); key speed: Hamlib ic785x.c
         {"IC-7851", 0x8E, 8, 70, keyer, {}, {}, {}, 0, 0},
-        // IC-9100 Instruction Manual, Remote jack (CI-V) information (p. 183) and Memory keyer contents (p. 191)
-        {"IC-9100", 0x7C, 4, 70, keyerSmall, {}, {}, {}, 0, 0},
+        // IC-9100 Instruction Manual, Remote jack (CI-V) information (p. 183) and Memory keyer
+        // contents (p. 191); items 1A 05 00 92/93/94: nromey/JJFlex-NG Radios/Icom.cs, from the
+        // manual's command table
+        {"IC-9100", 0x7C, 4, 70, keyerSmall, {0x00, 0x92}, {0x00, 0x93}, {0x00, 0x94}, 4, 9999,
+         TriggerCoding::FromOne},
+        // ID: IC-9700 CI-V Reference Guide, Data format (p. 3); memories, characters: MYC_project
+        // IC-9700 device description (dk1ri); items 1A 05 02 18/19/20: HamRadioLink
+        // doc/civ/ic9700.civ, from the same guide
+        {"IC-9700", 0xA2, 8, 70, keyer, {0x02, 0x18}, {0x02, 0x19}, {0x02, 0x20}, 8, 9999,
+         TriggerCoding::FromOne},
     };
     return models;
 }
@@ -78,6 +106,17 @@ const ModelProfile *findModel(const std::string &name)
         if (name == m.name)
             return &m;
     return nullptr;
+}
+
+int ModelProfile::triggerByte(int memoryIndex) const
+{
+    return triggerCoding == TriggerCoding::FromOne ? memoryIndex + 1 : memoryIndex;
+}
+
+int ModelProfile::triggerIndex(int byte) const
+{
+    const int index = triggerCoding == TriggerCoding::FromOne ? byte - 1 : byte;
+    return index >= 0 && index < triggerChoices ? index : -1;
 }
 
 bool ModelProfile::acceptsMemoryText(const std::string &text) const
@@ -238,9 +277,12 @@ Bytes Device::answerMemory(const Bytes &body)
     return kOkBody;
 }
 
-// 14 0C reads the key speed as two BCD bytes; 14 0C hi lo writes it.
+// 14 0C reads the key speed as two BCD bytes; 14 0C hi lo writes it. A model
+// without the level refuses both.
 Bytes Device::answerKeySpeed(const Bytes &body)
 {
+    if (!profile_->hasKeySpeed)
+        return kNgBody;
     if (body.size() == 2) {
         Bytes r{kCmdLevel, kSubKeySpeed};
         const Bytes v = *toBcd2(std::clamp(state_.keySpeed, 0, 9999));
@@ -257,9 +299,9 @@ Bytes Device::answerKeySpeed(const Bytes &body)
 }
 
 // 1A 05 item [value]: the contest-number settings under the model's own item
-// codes, one or two bytes long. Style and trigger are one plain byte, the
-// serial number two BCD bytes. A code the model does not have, or one cut
-// short, is refused.
+// codes, one or two bytes long. Style and trigger are one byte, the trigger
+// naming the memory in the model's coding; the serial number is two BCD
+// bytes. A code the model does not have, or one cut short, is refused.
 Bytes Device::answerSettingsItem(const Bytes &body)
 {
     const auto is = [&body](const Bytes &item) {
@@ -277,16 +319,25 @@ Bytes Device::answerSettingsItem(const Bytes &body)
     const bool read = body.size() == valueAt;
     Bytes reply(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(valueAt));
 
-    if (item != &m.serialItem) {
-        int &value = item == &m.styleItem ? state_.numberStyle : state_.trigger;
-        const int max = item == &m.styleItem ? kMaxNumberStyle : m.triggerChoices - 1;
+    if (item == &m.styleItem) {
         if (read) {
-            reply.push_back(static_cast<std::uint8_t>(value));
+            reply.push_back(static_cast<std::uint8_t>(state_.numberStyle));
             return reply;
         }
-        if (body.size() != valueAt + 1 || body[valueAt] > max)
+        if (body.size() != valueAt + 1 || body[valueAt] > kMaxNumberStyle)
             return kNgBody;
-        value = body[valueAt];
+        state_.numberStyle = body[valueAt];
+        return kOkBody;
+    }
+    if (item == &m.triggerItem) {
+        if (read) {
+            reply.push_back(static_cast<std::uint8_t>(m.triggerByte(state_.trigger)));
+            return reply;
+        }
+        const int index = body.size() == valueAt + 1 ? m.triggerIndex(body[valueAt]) : -1;
+        if (index < 0)
+            return kNgBody;
+        state_.trigger = index;
         return kOkBody;
     }
     if (read) {

@@ -16,6 +16,11 @@ namespace rigsim {
 // Most keyer memories a model has; DeviceOptions holds this many texts.
 constexpr int kMaxMemories = 8;
 
+// How the count-up trigger's byte names a memory: the older rigs count from
+// 00 (IC-756Pro2: 00 = M1), the later ones from 01 (IC-7300: 01..08 =
+// M1..M8).
+enum class TriggerCoding { FromZero, FromOne };
+
 struct ModelProfile {
     const char *name;          // "IC-756Pro2"
     std::uint8_t id;           // model ID, also the default CI-V address
@@ -31,12 +36,21 @@ struct ModelProfile {
     Bytes styleItem;
     Bytes triggerItem;
     Bytes serialItem;
-    // With the items: the trigger is 0..triggerChoices-1, the serial number
-    // 1..maxSerialNumber. Without them both are 0.
+    // With the items: the trigger names one of triggerChoices memories, the
+    // serial number is 1..maxSerialNumber. Without them both are 0.
     int triggerChoices;
     int maxSerialNumber;
+    // The byte that names the first memory in the trigger item.
+    TriggerCoding triggerCoding = TriggerCoding::FromZero;
+    // Whether the rig has the key speed level 14 0C; one without it answers
+    // NG to reads and writes alike.
+    bool hasKeySpeed = true;
 
     bool hasSerialItems() const { return !serialItem.empty(); }
+    // The trigger item's byte for memory index 0..triggerChoices-1, and back
+    // (-1 for a byte that names no memory of the model).
+    int triggerByte(int memoryIndex) const;
+    int triggerIndex(int byte) const;
     // True when `text` fits a keyer memory: at most memoryLength characters,
     // every one of them in memoryCharacters.
     bool acceptsMemoryText(const std::string &text) const;
@@ -65,7 +79,7 @@ struct DeviceState {
     std::vector<std::string> memories;
     int keySpeed = 0;
     int numberStyle = 0;     // meaningful only on models with serial items
-    int trigger = 0;
+    int trigger = 0;         // the count-up memory, 0 for M1 whatever the coding
     int serialNumber = 1;
     std::uint64_t frequencyHz = 0;
 };

@@ -55,8 +55,13 @@ int main(int argc, char **argv)
             if (m.hasSerialItems())
                 std::cout << ", contest-number items 1A 05 " << rigsim::toHex(m.styleItem) << " / "
                           << rigsim::toHex(m.triggerItem) << " / " << rigsim::toHex(m.serialItem)
-                          << " (trigger 0.." << m.triggerChoices - 1 << ", serial number 1.."
+                          << " (trigger " << rigsim::toHex({std::uint8_t(m.triggerByte(0))})
+                          << " = M1 .. "
+                          << rigsim::toHex({std::uint8_t(m.triggerByte(m.triggerChoices - 1))})
+                          << " = M" << m.triggerChoices << ", serial number 1.."
                           << m.maxSerialNumber << ")";
+            if (!m.hasKeySpeed)
+                std::cout << ", no key speed (14 0C answers NG)";
             std::cout << '\n';
         }
         return 0;
