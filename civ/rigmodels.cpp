@@ -43,6 +43,23 @@ std::vector<KeyerSetting> classicSettings(std::uint8_t style, std::uint8_t trigg
             {SettingKind::PresentNumber, {0x1A, 0x05, number}, ValueCoding::Bcd, 1, 9999, "Current Serial Nr"}};
 }
 
+// The later rigs number the styles otherwise, and put two bytes after 1A 05.
+const char *const LaterStyles[] = {"Normal", "190 as ANO", "190 as ANT", "90 as NO", "90 as NT"};
+
+// The contest-number settings of the later rigs: two item bytes each, the
+// trigger counted from 01 = M1, the present number as two BCD bytes.
+struct LaterItems {
+    std::uint8_t style[2], trigger[2], number[2];
+};
+std::vector<KeyerSetting> laterSettings(int memories, LaterItems items)
+{
+    const auto item = [](const std::uint8_t (&code)[2]) { return civ::CommandBytes{0x1A, 0x05, code[0], code[1]}; };
+    return {keySpeed(),
+            {SettingKind::NumberStyle, item(items.style), ValueCoding::Byte, 0, 4, "Short numbers style", LaterStyles},
+            {SettingKind::CountUpTrigger, item(items.trigger), ValueCoding::MemoryFrom1, 1, memories, "Tri&g"},
+            {SettingKind::PresentNumber, item(items.number), ValueCoding::Bcd, 1, 9999, "Current Serial Nr"}};
+}
+
 const char *const Keyer = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ /?,.@^*";
 const char *const KeyerLowerCase = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz /?,.@^*";
 }  // namespace
@@ -60,12 +77,23 @@ const std::vector<RigModel> &rigModels()
         {"IC-746Pro",  0x66, 4,   50,  classicSettings(0x51, 0x52, 0x53), nullptr,        false,      "IC-7400"},
         {"IC-756Pro",  0x5C, 4,   55,  {keySpeed()}},
         {"IC-756Pro2", 0x64, 4,   55,  classicSettings(0x47, 0x48, 0x49)},
-        {"IC-7410",    0x80, 4,   70,  {keySpeed()},                      KeyerLowerCase, true},
-        {"IC-9100",    0x7C, 4,   70,  {keySpeed()},                      KeyerLowerCase, true},
-        {"IC-7700",    0x74, 4,   70,  {},                                Keyer},
-        {"IC-705",     0xA4, 8,   70,  {keySpeed()},                      Keyer},
-        {"IC-7610",    0x98, 8,   70,  {keySpeed()},                      Keyer},
-        {"IC-7851",    0x8E, 8,   70,  {},                                Keyer},
+        // The later rigs' items: style, trigger, present number (docs/models.md).
+        {"IC-7410",    0x80, 4,   70,  laterSettings(4, {{0x00, 0x65}, {0x00, 0x66}, {0x00, 0x67}}),
+                                                                        KeyerLowerCase, true},
+        {"IC-9100",    0x7C, 4,   70,  laterSettings(4, {{0x00, 0x92}, {0x00, 0x93}, {0x00, 0x94}}),
+                                                                        KeyerLowerCase, true},
+        {"IC-7000",    0x70, 4,   70,  laterSettings(4, {{0x00, 0x97}, {0x00, 0x98}, {0x00, 0x99}}),
+                                                                        Keyer},
+        {"IC-7700",    0x74, 4,   70,  {keySpeed()},                      Keyer},
+        {"IC-7300",    0x94, 8,   70,  laterSettings(8, {{0x01, 0x55}, {0x01, 0x56}, {0x01, 0x57}}),
+                                                                        Keyer},
+        {"IC-9700",    0xA2, 8,   70,  laterSettings(8, {{0x02, 0x18}, {0x02, 0x19}, {0x02, 0x20}}),
+                                                                        Keyer},
+        {"IC-705",     0xA4, 8,   70,  laterSettings(8, {{0x02, 0x46}, {0x02, 0x47}, {0x02, 0x48}}),
+                                                                        Keyer},
+        {"IC-7610",    0x98, 8,   70,  laterSettings(8, {{0x02, 0x22}, {0x02, 0x23}, {0x02, 0x24}}),
+                                                                        Keyer},
+        {"IC-7851",    0x8E, 8,   70,  {keySpeed()},                      Keyer},
     };
     return models;
 }
