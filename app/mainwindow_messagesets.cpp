@@ -17,6 +17,7 @@
 
 namespace {
 const QString SetFilter = QStringLiteral("Message sets (*.txt);;All files (*)");
+constexpr int MaxFaultsShown = 10;
 }  // namespace
 
 void MainWindow::saveMessageSet()
@@ -60,8 +61,13 @@ void MainWindow::loadMessageSet()
     QStringList errors;
     const std::optional<KeyerContents> set = messageset::load(path, m_session->model(), &errors);
     if (!set) {
+        // The first faults, and how many more: a box of every fault of a
+        // long file would not fit the screen.
+        QStringList shown = errors.mid(0, MaxFaultsShown);
+        if (errors.size() > MaxFaultsShown)
+            shown << QStringLiteral("... and %1 more").arg(errors.size() - MaxFaultsShown);
         messages::show(this, QMessageBox::Critical, windowTitle(),
-                       QStringLiteral("%1 was not loaded:\n%2").arg(path, errors.join(QLatin1Char('\n'))));
+                       QStringLiteral("%1 was not loaded:\n%2").arg(path, shown.join(QLatin1Char('\n'))));
         return;
     }
     for (auto it = set->memories.begin(); it != set->memories.end(); ++it)

@@ -4,6 +4,7 @@
 #include "storeresult.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSet>
 
@@ -24,8 +25,10 @@ std::optional<KeyerContents> messageset::parse(const QByteArray &contents, const
     KeyerContents set;
     QStringList faults;
     QSet<QString> seen;
-    const QString text = QString::fromUtf8(contents);
-    if (text.toUtf8() != contents) {
+    // A byte-order mark, as some editors write, is not part of the text.
+    const QByteArray body = contents.startsWith("\xEF\xBB\xBF") ? contents.mid(3) : contents;
+    const QString text = QString::fromUtf8(body);
+    if (text.toUtf8() != body) {
         if (errors)
             *errors = QStringList{QStringLiteral("the file is not UTF-8 text")};
         return std::nullopt;
@@ -109,23 +112,56 @@ QByteArray messageset::format(const KeyerContents &set)
 
 std::optional<KeyerContents> messageset::load(const QString &path, const RigModel &target, QStringList *errors)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto fail = [errors](const QString &text) {
         if (errors)
-            *errors = QStringList{QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
+            *errors = QStringList{text};
         return std::nullopt;
-    }
-    return parse(file.readAll(), target, errors);
+    };
+    // Only a regular file of a message set's size is read: a FIFO would
+    // block the open, a device or a huge file would never end.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("cannot read %1: it is not a regular file").arg(path));
+    if (info.size() > MaxFileBytes)
+        return fail(QStringLiteral("cannot read %1: it has %2 bytes, more than a message set can have (%3)")
+                        .arg(path)
+                        .arg(info.size())
+                        .arg(MaxFileBytes));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    const QByteArray contents = file.read(MaxFileBytes + 1);
+    if (contents.size() > MaxFileBytes)
+        return fail(QStringLiteral("cannot read %1: it is larger than a message set can be (%2 bytes)")
+                        .arg(path)
+                        .arg(MaxFileBytes));
+    return parse(contents, target, errors);
 }
 
 bool messageset::save(const QString &path, const KeyerContents &set, QString *error)
 {
+    const auto fail = [error, &path](const QString &why) {
+        if (error)
+            *error = QStringLiteral("cannot write %1: %2").arg(path, why);
+        return false;
+    };
+    // A set replaces only a regular file: a device node or a FIFO in its
+    // place would be replaced by a file.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(QStringLiteral("it is not a regular file"));
+    // Unbuffered, so that a full disk fails the write itself, before the
+    // new file is renamed over the old one.
     QSaveFile file(path);
     const QByteArray bytes = format(set);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(why);
     }
+    if (!file.commit())
+        return fail(file.errorString());
     return true;
 }

@@ -32,6 +32,9 @@
 
 namespace messageset {
 
+// A message set is a few hundred bytes; nothing larger is read.
+constexpr qint64 MaxFileBytes = 64 * 1024;
+
 // Reads a set for a rig of the given model: the memories it has, texts it
 // can hold and send, the settings it has, each in its row's range. Every
 // fault is listed, as "line N: ..."; a set with faults is not returned at all.
