@@ -13,22 +13,27 @@ bool isKnownCommand(std::uint8_t b)
 
 std::optional<civ::Message> CivReceiver::feed(std::uint8_t byte)
 {
-    switch (m_state) {
-    case State::Idle:
-        if (byte == civ::Preamble)
-            m_state = State::Preamble;
-        break;
-    case State::Preamble:
-        // A single FE followed by anything else is noise, and so is that byte.
-        if (byte == civ::Preamble) {
+    // FE is never data: a preamble starts a new frame wherever it comes,
+    // and whatever was collected of a frame cut short is dropped. A longer
+    // run of FE is still one preamble.
+    if (byte == civ::Preamble) {
+        if (m_state == State::Preamble || m_state == State::ToAddress) {
             m_frame = civ::Message();
             m_state = State::ToAddress;
         } else {
-            discard();
+            m_frame = civ::Message();
+            m_state = State::Preamble;
         }
+        return std::nullopt;
+    }
+    switch (m_state) {
+    case State::Idle:
+        break;
+    case State::Preamble:
+        // A single FE followed by anything else is noise, and so is that byte.
+        discard();
         break;
     case State::ToAddress:
-        // A third FE lands here and loses the frame: the rig sends two.
         if (byte < civ::FirstReservedAddress) {
             m_frame.to = byte;
             m_state = State::FromAddress;
@@ -58,8 +63,6 @@ std::optional<civ::Message> CivReceiver::feed(std::uint8_t byte)
             m_state = State::Idle;
             return std::exchange(m_frame, civ::Message());
         }
-        // Any other byte is data, FE too: a frame that never ends takes the
-        // next frame in as its data until an FD comes.
         if (m_frame.data.size() < civ::MaxDataBytes) {
             m_frame.data.append(static_cast<char>(byte));
         } else {

@@ -4,6 +4,7 @@
 
 #include "civcommands.h"
 #include "civtext.h"
+#include "keyertext.h"
 #include "riglink.h"
 
 namespace {
@@ -259,6 +260,10 @@ void RigSession::dispatch(const civ::Message &m)
     case ReadRequest::What::Memory:
         if (frameBody.startsWith(pending->body)) {
             const QString text = trimmedBlanks(QString::fromLatin1(frameBody.mid(pending->body.size())));
+            // A keyer memory holds printable ASCII only: anything else is
+            // damage on the line, and the next tick asks again.
+            if (!civ::unsendableCharacters(text, nullptr).isEmpty())
+                break;
             const QString kept = text.left(m_model->memoryLength);
             m_read.memories.insert(pending->memory, kept);
             m_dataRead = true;

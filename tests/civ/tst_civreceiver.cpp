@@ -86,21 +86,21 @@ void TestCivReceiver::frames_data()
     QTest::newRow("ok to another controller") << hex("FE FE E1 5C FB FD") << QStringList{"E1 5C FB"};
     QTest::newRow("transceive broadcast") << hex("FE FE 00 5C 14 0C 01 00 FD") << QStringList{"00 5C 14 0C 01 00"};
 
-    // Preambles: a discard consumes its byte, so a third FE loses the frame
-    // and does not start a new preamble.
-    QTest::newRow("three FE") << hex("FE FE FE E0 5C FB FD") << none;
-    QTest::newRow("four FE") << hex("FE FE FE FE E0 5C FB FD") << none;
-    QTest::newRow("five FE") << hex("FE FE FE FE FE E0 5C FB FD") << QStringList{"E0 5C FB"};
-    QTest::newRow("six FE") << hex("FE FE FE FE FE FE E0 5C FB FD") << none;
-    QTest::newRow("six FE then a frame") << hex("FE FE FE FE FE FE FE FE E0 5C FB FD") << QStringList{"E0 5C FB"};
+    // Preambles: a run of FE is one preamble, and an FE anywhere starts a
+    // new frame (FE is never data), so a stray FE loses nothing.
+    QTest::newRow("three FE") << hex("FE FE FE E0 5C FB FD") << QStringList{"E0 5C FB"};
+    QTest::newRow("six FE") << hex("FE FE FE FE FE FE E0 5C FB FD") << QStringList{"E0 5C FB"};
     QTest::newRow("one FE then a frame") << hex("FE 00 FE FE E0 5C FB FD") << QStringList{"E0 5C FB"};
-    QTest::newRow("FE as the source") << hex("FE FE E0 FE FE E0 5C FB FD") << none;
+    QTest::newRow("FE as the source") << hex("FE FE E0 FE FE E0 5C FB FD") << QStringList{"E0 5C FB"};
+    QTest::newRow("a lone FE before the frame") << hex("00 FE 41 FE FE E0 5C FB FD") << QStringList{"E0 5C FB"};
     QTest::newRow("frame after a bad command") << hex("FE FE E0 5C 1D FE FE E0 5C FB FD") << QStringList{"E0 5C FB"};
     QTest::newRow("noise before") << hex("00 12 FD E0 FE FE E0 5C FB FD") << QStringList{"E0 5C FB"};
 
-    // An unfinished frame swallows the next one as its data.
+    // A frame cut short is dropped: the next one arrives whole and alone.
     QTest::newRow("unfinished frame") << hex("FE FE E0 5C 1A 02 01 41 FE FE E0 5C FB FD")
-                                      << QStringList{"E0 5C 1A 02 01 41 FE FE E0 5C FB"};
+                                      << QStringList{"E0 5C FB"};
+    QTest::newRow("cut short before its command") << hex("FE FE E0 64 FE FE E0 64 FA FD") << QStringList{"E0 64 FA"};
+    QTest::newRow("cut short after OK") << hex("FE FE E0 64 FB FE FE E0 64 FA FD") << QStringList{"E0 64 FA"};
 }
 
 void TestCivReceiver::frames()
@@ -120,7 +120,9 @@ void TestCivReceiver::statesThroughAFrame()
     };
     const Step steps[] = {
         {0xFE, S::Preamble, -1}, {0xFE, S::ToAddress, 0}, {0xE0, S::FromAddress, 0}, {0x5C, S::Command, 0},
-        {0x1A, S::Data, 0},      {0x02, S::Data, 1},      {0xFE, S::Data, 2},        {0xFD, S::Idle, -1},
+        {0x1A, S::Data, 0},      {0x02, S::Data, 1},      {0x41, S::Data, 2},        {0xFD, S::Idle, -1},
+        // An FE inside a frame drops it and is a new preamble's first byte.
+        {0xFE, S::Preamble, -1}, {0xFE, S::ToAddress, 0}, {0xE0, S::FromAddress, 0}, {0xFE, S::Preamble, -1},
     };
     CivReceiver receiver;
     QCOMPARE(receiver.state(), S::Idle);
@@ -173,10 +175,9 @@ void TestCivReceiver::longFrames()
     // Its end mark is noise, and the next frame is received.
     QCOMPARE(framesOf(receiver, hex("FD") + next), QStringList{"E0 5C FB"});
 
-    // The overflowing byte is consumed even when it is a preamble byte, so
-    // the frame right behind loses its first FE and is lost with it.
+    // A preamble right behind the overlong frame starts the next one.
     QCOMPARE(framesOf(receiver, head + QByteArray(civ::MaxDataBytes - 2, 'Z') + next + next),
-             QStringList{"E0 5C FB"});
+             (QStringList{"E0 5C FB", "E0 5C FB"}));
 }
 
 // The same reply arriving in two pieces, cut at every place: nothing comes
@@ -198,11 +199,11 @@ void TestCivReceiver::dataBeyondWhatArrivedReadsZero()
 {
     CivReceiver receiver;
     std::optional<civ::Message> frame;
-    for (char b : hex("FE FE E0 5C 1A 02 FE FD"))
+    for (char b : hex("FE FE E0 5C 1A 02 7F FD"))
         frame = receiver.feed(std::uint8_t(b));
     QVERIFY(frame);
     QCOMPARE(frame->at(0), civ::subcommand::KeyerMemory);
-    QCOMPARE(frame->at(1), std::uint8_t(0xFE));
+    QCOMPARE(frame->at(1), std::uint8_t(0x7F));
     for (int i : {2, 3, 5, civ::MaxDataBytes, -1})
         QVERIFY2(frame->at(i) == 0, QByteArray::number(i));
 
