@@ -1,5 +1,6 @@
 #include "application.h"
 #include "mainwindow.h"
+#include "quitonsignals.h"
 
 #include <QIcon>
 
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
     // Ties the window to its menu entry and icon on desktops that ask.
     app.setDesktopFileName(QStringLiteral("tolvane"));
     app.setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvane")));
+    quitsignals::install();
     auto *window = new MainWindow;
     window->show();
     const int result = app.exec();

@@ -1,5 +1,7 @@
 #include "clirun.h"
 
+#include "quitonsignals.h"
+
 #include "seriallink.h"
 #include "serialport.h"
 
@@ -148,6 +150,10 @@ int runOnRig(const CliOptions &options, CliRun::AfterRead afterRead)
         QCoreApplication::quit();
     });
     QMetaObject::invokeMethod(&run, &CliRun::start, Qt::QueuedConnection);
-    QCoreApplication::exec();
+    const int loopStatus = QCoreApplication::exec();
+    // Ended by a signal: the run (and with it the port) ends as usual, and
+    // the status says what ended it.
+    if (quitsignals::received())
+        return loopStatus;
     return status;
 }

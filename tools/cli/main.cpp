@@ -6,6 +6,7 @@
 // commands.cpp. Every line option defaults to the window's stored settings.
 #include "clirun.h"
 #include "commands.h"
+#include "quitonsignals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("tolvane-cli"));
     app.setApplicationVersion(QStringLiteral(TOLVANE_VERSION));
+    quitsignals::install();
 
     QCommandLineParser parser;
     parser.addHelpOption();
