@@ -1,8 +1,8 @@
 #include "eventthread.h"
 
-#include "serialport.h"
+#include "serialport_p.h"
 
-EventThread::EventThread(SerialPort *port) : m_port(port) {}
+EventThread::EventThread(SerialPort::Private *port) : m_port(port) {}
 
 EventThread::~EventThread()
 {
@@ -28,8 +28,8 @@ void EventThread::join()
 
 void EventThread::run()
 {
-    SerialPort *s = m_port;
-    using D = SerialPort::Delivery;
+    SerialPort::Private *s = m_port;
+    using D = SerialPort::Private::Delivery;
     while (!isTerminated()) {
         ++m_passes;
         if (!s->m_active) {

@@ -2,16 +2,16 @@
 // one to the main thread, synchronously.
 #pragma once
 
+#include "serialport.h"
+
 #include <atomic>
 #include <cstdint>
 #include <thread>
 
-class SerialPort;
-
 class EventThread {
 public:
     // Creates the thread suspended: it runs only after start().
-    explicit EventThread(SerialPort *port);
+    explicit EventThread(SerialPort::Private *port);
     ~EventThread();
     EventThread(const EventThread &) = delete;
     EventThread &operator=(const EventThread &) = delete;
@@ -30,7 +30,7 @@ public:
 private:
     void run();
 
-    SerialPort *m_port;
+    SerialPort::Private *m_port;
     std::thread m_thread;
     std::atomic<bool> m_terminated{false};
     std::atomic<bool> m_finished{false};

@@ -3,6 +3,7 @@
 
 #include "comdevice.h"
 #include "eventthread.h"
+#include "serialport_p.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -70,36 +71,43 @@ SerialPort::DialogHandler SerialPort::dialogHandler()
 // ---------------------------------------------------------------------------
 // Construction, properties
 
-SerialPort::SerialPort(QObject *parent)
-    : QObject(parent), m_eventThread(std::make_unique<EventThread>(this))
+SerialPort::Private::Private(SerialPort *owner)
+    : q(owner), m_eventThread(std::make_unique<EventThread>(this))
 {
 }
+
+SerialPort::Private::~Private() = default;
+
+SerialPort::SerialPort(QObject *parent) : QObject(parent), d(std::make_unique<Private>(this)) {}
 
 SerialPort::~SerialPort()
 {
     setActive(false);
-    m_eventThread->terminate();
-    wakeThread();
+    d->m_eventThread->terminate();
+    d->wakeThread();
     // A thread that never ran is started only so that it ends by itself.
-    if (!m_eventThread->isStarted())
-        m_eventThread->start();
+    if (!d->m_eventThread->isStarted())
+        d->m_eventThread->start();
     // The thread may be blocked in a delivery; serve it (it finds the port
     // closed and does nothing) until the thread has ended.
-    waitServingDeliveries([this] { return m_eventThread->isFinished(); }, -1);
-    m_eventThread->join();
+    d->waitServingDeliveries([this] { return d->m_eventThread->isFinished(); }, -1);
+    d->m_eventThread->join();
 }
 
-SerialPort::Port SerialPort::port() const { return m_port; }
+void SerialPort::setDevicePath(const QString &path) { d->m_fixedDevicePath = path; }
+QString SerialPort::devicePath() const { return d->m_devicePath; }
+
+SerialPort::Port SerialPort::port() const { return d->m_port; }
 
 void SerialPort::setPort(Port value)
 {
-    if (value == m_port)
+    if (value == d->m_port)
         return;
-    m_port = value;
-    reopen();
+    d->m_port = value;
+    d->reopen();
 }
 
-std::int32_t SerialPort::baudRate() const { return m_baudRate; }
+std::int32_t SerialPort::baudRate() const { return d->m_baudRate; }
 
 void SerialPort::setBaudRate(std::int32_t value)
 {
@@ -108,107 +116,107 @@ void SerialPort::setBaudRate(std::int32_t value)
         showDialog(QString::fromLatin1(kTextBadBaudRate));  // whatever notifyMode says
         return;
     }
-    if (value == m_baudRate)
+    if (value == d->m_baudRate)
         return;
-    m_baudRate = value;
-    reopen();
+    d->m_baudRate = value;
+    d->reopen();
 }
 
-SerialPort::Parity SerialPort::parity() const { return m_parity; }
+SerialPort::Parity SerialPort::parity() const { return d->m_parity; }
 
 void SerialPort::setParity(Parity value)
 {
-    if (value == m_parity)
+    if (value == d->m_parity)
         return;
-    m_parity = value;
-    reopen();
+    d->m_parity = value;
+    d->reopen();
 }
 
-SerialPort::DataBits SerialPort::dataBits() const { return m_dataBits; }
+SerialPort::DataBits SerialPort::dataBits() const { return d->m_dataBits; }
 
 void SerialPort::setDataBits(DataBits value)
 {
-    if (value == m_dataBits)
+    if (value == d->m_dataBits)
         return;
-    m_dataBits = value;
-    reopen();
+    d->m_dataBits = value;
+    d->reopen();
 }
 
-SerialPort::StopBits SerialPort::stopBits() const { return m_stopBits; }
+SerialPort::StopBits SerialPort::stopBits() const { return d->m_stopBits; }
 
 void SerialPort::setStopBits(StopBits value)
 {
-    if (value == m_stopBits)
+    if (value == d->m_stopBits)
         return;
-    m_stopBits = value;
-    reopen();
+    d->m_stopBits = value;
+    d->reopen();
 }
 
-std::uint16_t SerialPort::rxQueueSize() const { return m_rxQueueSize; }
+std::uint16_t SerialPort::rxQueueSize() const { return d->m_rxQueueSize; }
 
 void SerialPort::setRxQueueSize(std::uint16_t value)
 {
-    m_rxQueueSize = value;
-    reopen();
+    d->m_rxQueueSize = value;
+    d->reopen();
 }
 
-std::uint16_t SerialPort::txQueueSize() const { return m_txQueueSize; }
+std::uint16_t SerialPort::txQueueSize() const { return d->m_txQueueSize; }
 
 void SerialPort::setTxQueueSize(std::uint16_t value)
 {
-    m_txQueueSize = value;
-    reopen();
+    d->m_txQueueSize = value;
+    d->reopen();
 }
 
-SerialPort::FlowControl SerialPort::flowControl() const { return m_flowControl; }
+SerialPort::FlowControl SerialPort::flowControl() const { return d->m_flowControl; }
 
 void SerialPort::setFlowControl(FlowControl value)
 {
-    if (value == m_flowControl)
+    if (value == d->m_flowControl)
         return;
-    m_flowControl = value;
-    reopen();
+    d->m_flowControl = value;
+    d->reopen();
 }
 
-bool SerialPort::checkParity() const { return m_checkParity; }
+bool SerialPort::checkParity() const { return d->m_checkParity; }
 
 void SerialPort::setCheckParity(bool value)
 {
-    if (value == m_checkParity)
+    if (value == d->m_checkParity)
         return;
-    m_checkParity = value;
-    reopen();
+    d->m_checkParity = value;
+    d->reopen();
 }
 
-SerialPort::RxEventMode SerialPort::rxEventMode() const { return m_rxEventMode; }
-void SerialPort::setRxEventMode(RxEventMode value) { m_rxEventMode = value; }
-char SerialPort::messageStartChar() const { return m_messageStartChar; }
-void SerialPort::setMessageStartChar(char value) { m_messageStartChar = value; }
-char SerialPort::messageEndChar() const { return m_messageEndChar; }
-void SerialPort::setMessageEndChar(char value) { m_messageEndChar = value; }
-std::uint16_t SerialPort::messageAppendCount() const { return m_messageAppendCount; }
-void SerialPort::setMessageAppendCount(std::uint16_t value) { m_messageAppendCount = value; }
-SerialPort::NotifyMode SerialPort::notifyMode() const { return m_notifyMode; }
-void SerialPort::setNotifyMode(NotifyMode value) { m_notifyMode = value; }
-std::int32_t SerialPort::errorCode() const { return m_errorCode; }
-std::uint32_t SerialPort::bytesTransferred() const { return m_bytesTransferred; }
-bool SerialPort::waitOnTxFull() const { return m_waitOnTxFull; }
-void SerialPort::setWaitOnTxFull(bool value) { m_waitOnTxFull = value; }
-std::uint32_t SerialPort::timeout() const { return m_timeout; }
+SerialPort::RxEventMode SerialPort::rxEventMode() const { return d->m_rxEventMode; }
+void SerialPort::setRxEventMode(RxEventMode value) { d->m_rxEventMode = value; }
+char SerialPort::messageStartChar() const { return d->m_messageStartChar; }
+void SerialPort::setMessageStartChar(char value) { d->m_messageStartChar = value; }
+char SerialPort::messageEndChar() const { return d->m_messageEndChar; }
+void SerialPort::setMessageEndChar(char value) { d->m_messageEndChar = value; }
+std::uint16_t SerialPort::messageAppendCount() const { return d->m_messageAppendCount; }
+void SerialPort::setMessageAppendCount(std::uint16_t value) { d->m_messageAppendCount = value; }
+SerialPort::NotifyMode SerialPort::notifyMode() const { return d->m_notifyMode; }
+void SerialPort::setNotifyMode(NotifyMode value) { d->m_notifyMode = value; }
+std::int32_t SerialPort::errorCode() const { return d->m_errorCode; }
+std::uint32_t SerialPort::bytesTransferred() const { return d->m_bytesTransferred; }
+bool SerialPort::waitOnTxFull() const { return d->m_waitOnTxFull; }
+void SerialPort::setWaitOnTxFull(bool value) { d->m_waitOnTxFull = value; }
+std::uint32_t SerialPort::timeout() const { return d->m_timeout; }
 
 void SerialPort::setTimeout(std::uint32_t value)
 {
-    if (value == m_timeout)
+    if (value == d->m_timeout)
         return;
-    m_timeout = value;
-    reopen();
+    d->m_timeout = value;
+    d->reopen();
 }
 
-bool SerialPort::isActive() const { return m_active; }
+bool SerialPort::isActive() const { return d->m_active; }
 
-void SerialPort::reopen()
+void SerialPort::Private::reopen()
 {
-    setActive(m_active);
+    q->setActive(m_active);
 }
 
 // ---------------------------------------------------------------------------
@@ -216,18 +224,18 @@ void SerialPort::reopen()
 
 void SerialPort::setActive(bool value)
 {
-    if (m_active)
-        closePort();
+    if (d->m_active)
+        d->closePort();
     if (value)
-        openPort();
+        d->openPort();
 }
 
-void SerialPort::closePort()
+void SerialPort::Private::closePort()
 {
     if (!m_handle.PurgeComm(comm::PURGE_TXABORT | comm::PURGE_RXABORT))
         reportLastError(comm::LastError());
-    setModemLine(ModemLine::Dtr, false);
-    setModemLine(ModemLine::Rts, false);
+    q->setModemLine(ModemLine::Dtr, false);
+    q->setModemLine(ModemLine::Rts, false);
     m_active = false;
     // Clearing the mask ends the event thread's wait with no events; the
     // thread, finding the port closed, reports nothing.
@@ -243,7 +251,7 @@ void SerialPort::closePort()
         waitServingDeliveries([this] { return !m_threadActive; }, kThreadIdleWaitMs);
 }
 
-void SerialPort::openPort()
+void SerialPort::Private::openPort()
 {
     m_lineLost = false;
     const int number = static_cast<int>(m_port);
@@ -271,14 +279,14 @@ void SerialPort::openPort()
     applySettings();
     // A handshake flow mode, or a device without modem lines, refuses these;
     // that is expected and not reported.
-    setModemLine(ModemLine::Dtr, true);
-    setModemLine(ModemLine::Rts, true);
+    q->setModemLine(ModemLine::Dtr, true);
+    q->setModemLine(ModemLine::Rts, true);
     if (!m_handle.SetCommMask(kEventMask))
         reportLastError(comm::LastError());
     m_eventThread->start();
 }
 
-void SerialPort::applySettings()
+void SerialPort::Private::applySettings()
 {
     m_dcb = comm::DCB{};
     m_dcb.DCBlength = sizeof(comm::DCB);
@@ -337,7 +345,7 @@ void SerialPort::applySettings()
 // ---------------------------------------------------------------------------
 // Error reporting
 
-void SerialPort::reportLastError(int code, const QString &text)
+void SerialPort::Private::reportLastError(int code, const QString &text)
 {
     m_errorCode = code;
     if (code == comm::kErrorIoPending)
@@ -347,24 +355,24 @@ void SerialPort::reportLastError(int code, const QString &text)
         showError(code, text);
         break;
     case NotifyMode::Event:
-        if (NotifyHandler handler = onError)
-            handler(this);
+        if (NotifyHandler handler = q->onError)
+            handler(q);
         break;
     case NotifyMode::None:
         break;
     }
 }
 
-void SerialPort::reportError(std::int32_t code)
+void SerialPort::Private::reportError(std::int32_t code)
 {
     switch (m_notifyMode) {
     case NotifyMode::Dialog:
         showError(code);
         break;
     case NotifyMode::Event:
-        if (NotifyHandler handler = onError) {
+        if (NotifyHandler handler = q->onError) {
             m_errorCode = code;
-            handler(this);
+            handler(q);
         }
         break;
     case NotifyMode::None:
@@ -372,7 +380,7 @@ void SerialPort::reportError(std::int32_t code)
     }
 }
 
-void SerialPort::showError(std::int32_t code, const QString &text)
+void SerialPort::Private::showError(std::int32_t code, const QString &text)
 {
     QString shown;
     if (code == -1)
@@ -386,13 +394,13 @@ void SerialPort::showError(std::int32_t code, const QString &text)
     showDialog(shown);
 }
 
-bool SerialPort::isLineGone(int code)
+bool SerialPort::Private::isLineGone(int code)
 {
     // What a tty answers once its far end has hung up or its device is gone.
     return code == EIO || code == ENXIO || code == ENODEV || code == EPIPE;
 }
 
-void SerialPort::loseConnection(int code)
+void SerialPort::Private::loseConnection(int code)
 {
     // The far end hung up or the adapter was pulled out: close the port and
     // report the failure once. A later setActive(true) opens it afresh.
@@ -408,6 +416,6 @@ void SerialPort::loseConnection(int code)
     closePort();
     m_notifyMode = mode;
     reportLastError(code, text);
-    if (onLineLost)
-        onLineLost(this);
+    if (q->onLineLost)
+        q->onLineLost(q);
 }

@@ -1,8 +1,8 @@
 // SerialPort: a serial (COM) port component with its event thread.
 //
-// Public interface used by the rest of the program. The implementation
-// (serial/serialport*.cpp and the POSIX port layer beside it) may add
-// private members but keeps these names and meanings.
+// Public interface used by the rest of the program. What the component
+// keeps behind it (its state, the POSIX port layer it drives, its event
+// thread) is in serialport_p.h, which only serial/ and its tests include.
 //
 // The component uses Qt Core only. Its dialog error mode hands the text of
 // an error to a handler that the application installs (setDialogHandler);
@@ -10,20 +10,13 @@
 #pragma once
 
 #include "comdevice.h"
-#include "commport.h"
 
 #include <QByteArray>
 #include <QObject>
 #include <QString>
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
-
-class EventThread;
 
 class SerialPort : public QObject {
     Q_OBJECT
@@ -74,9 +67,9 @@ public:
     static void setDeviceMap(DeviceMap map);
     // Opens this device instead of what the map says for the port number
     // (empty: the map again). For a port that probes devices one by one.
-    void setDevicePath(const QString &path) { m_fixedDevicePath = path; }
+    void setDevicePath(const QString &path);
     // The device of the current or last open.
-    QString devicePath() const { return m_devicePath; }
+    QString devicePath() const;
     static DialogHandler dialogHandler();
 
     // Properties (getter / setter pairs).
@@ -137,96 +130,17 @@ public:
     std::int32_t readChar(std::uint8_t &byte);
     void setModemLine(ModemLine line, bool state);
 
+    // The state and the workings behind this interface, the event thread's
+    // side included. Only named here: serialport_p.h defines it, for serial/
+    // itself and its tests, which reach a port's state by Private::of().
+    struct Private;
+
 private:
-    friend class EventThread;
-    friend class SerialPortProbe;  // tests look at the built records and the thread
-
-    // One event handed from the event thread to the main thread.
-    struct Delivery {
-        enum Kind : std::uint8_t { RxChar, TxEmpty, Cts, Dsr, Rlsd, Break, Ring, WaitError };
-        Kind kind = RxChar;
-        int code = 0;                 // WaitError: the failed wait's error code
-        std::uint32_t openCount = 0;  // the open of the port the event belongs to
-    };
-    // Where the message receiver stands in the received bytes.
-    enum class RxMessageState : std::uint8_t { Idle, Collecting, Trailer, Complete };
-
-    // serialport.cpp: opening, closing, error reports.
-    void reopen();
-    void closePort();
-    void openPort();
-    void applySettings();
-    void reportLastError(int code, const QString &text = QString());
-    // The line is gone (error `code`): close the port, report it once.
-    void loseConnection(int code);
-    static bool isLineGone(int code);
-    void reportError(std::int32_t code);
-    void showError(std::int32_t code, const QString &text = QString());
-
-    // serialport_transfer.cpp: the queue counts and the wait for room.
-    void updateComStat();
-    bool waitForTxRoom(int length);
-
-    // serialport_events.cpp. Event thread side: hands `d` to the main
-    // thread and waits until it has been run there.
-    void synchronize(const Delivery &d);
-    // Main thread side: runs the delivery the event thread is waiting on.
+    // Runs the delivery the event thread is waiting on, on the main thread.
+    // The thread asks for it by a queued call by name: Qt then keeps the
+    // call in its own memory, where ThreadSanitizer, which cannot see Qt's
+    // locks, does not mistake the hand-over for a race.
     Q_INVOKABLE void serveDelivery();
-    void runDelivery(const Delivery &d);
-    void runMessageReceiver();
-    void deliverMessage();
-    // Waits until done() holds (or `timeoutMs` has passed, if not negative),
-    // running the event thread's deliveries meanwhile, so that a thread
-    // blocked in a delivery can always go on. Returns done().
-    bool waitServingDeliveries(const std::function<bool()> &done, int timeoutMs);
-    void wakeThread();
 
-    Port m_port = Port::Com1;
-    std::int32_t m_baudRate = 9600;
-    Parity m_parity = Parity::None;
-    DataBits m_dataBits = DataBits::Seven;
-    StopBits m_stopBits = StopBits::One;
-    std::atomic<bool> m_active{false};
-    std::uint16_t m_rxQueueSize = 1024;
-    std::uint16_t m_txQueueSize = 1024;
-    FlowControl m_flowControl = FlowControl::None;
-    bool m_checkParity = true;
-    RxEventMode m_rxEventMode = RxEventMode::Normal;
-    char m_messageStartChar = 2;
-    char m_messageEndChar = 3;
-    std::uint16_t m_messageAppendCount = 0;
-    NotifyMode m_notifyMode = NotifyMode::Dialog;
-    std::int32_t m_errorCode = 0;
-    bool m_waitOnTxFull = true;
-    std::uint32_t m_timeout = 10000;
-    comm::CommPort m_handle;
-    comm::DCB m_dcb;
-    comm::COMMTIMEOUTS m_timeouts;
-    comm::COMSTAT m_comStat;
-    RxMessageState m_rxMsgState = RxMessageState::Idle;
-    std::uint16_t m_rxMsgRemaining = 0;
-    QByteArray m_rxMessage;
-    std::atomic<bool> m_threadActive{false};
-    std::atomic<bool> m_ctsState{false};
-    std::atomic<bool> m_dsrState{false};
-    std::atomic<bool> m_rlsdState{false};
-    std::uint32_t m_bytesTransferred = 0;
-    std::atomic<bool> m_closing{false};
-    std::unique_ptr<EventThread> m_eventThread;
-
-    // Counts the opens, so that an event taken from one open of the port is
-    // never delivered after a close and re-open.
-    std::atomic<std::uint32_t> m_openCount{0};
-    bool m_lineLost = false;  // the last open ended because the line was lost
-    QString m_devicePath;     // the device of the current or last open
-    QString m_fixedDevicePath;
-    int m_inDelivery = 0;     // main thread: deliveries being run just now
-    std::uint32_t m_rxDeliveries = 0;  // main thread: receive events run
-
-    // The hand-over between the two threads, under m_syncLock.
-    std::mutex m_syncLock;
-    std::condition_variable m_syncCond;
-    std::optional<Delivery> m_pending;  // posted, not yet taken
-    std::uint64_t m_posted = 0;         // deliveries posted
-    std::uint64_t m_served = 0;         // deliveries run to their end
+    std::unique_ptr<Private> d;
 };

@@ -2,15 +2,17 @@
 // message receiver.
 #include "serialport.h"
 
+#include "serialport_p.h"
+
 #include <chrono>
 
-void SerialPort::wakeThread()
+void SerialPort::Private::wakeThread()
 {
     { std::lock_guard<std::mutex> lock(m_syncLock); }
     m_syncCond.notify_all();
 }
 
-void SerialPort::synchronize(const Delivery &d)
+void SerialPort::Private::synchronize(const Delivery &d)
 {
     std::uint64_t ticket = 0;
     {
@@ -19,12 +21,17 @@ void SerialPort::synchronize(const Delivery &d)
         ticket = ++m_posted;
     }
     m_syncCond.notify_all();  // a close or destruction waiting on us serves it
-    QMetaObject::invokeMethod(this, "serveDelivery", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(q, "serveDelivery", Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(m_syncLock);
     m_syncCond.wait(lock, [&] { return m_served >= ticket; });
 }
 
 void SerialPort::serveDelivery()
+{
+    d->serveDelivery();
+}
+
+void SerialPort::Private::serveDelivery()
 {
     Delivery d;
     std::uint64_t ticket = 0;
@@ -39,7 +46,7 @@ void SerialPort::serveDelivery()
     // The event thread goes on when the delivery ends, also when a handler
     // throws.
     struct Done {
-        SerialPort *s;
+        Private *s;
         std::uint64_t ticket;
         ~Done()
         {
@@ -56,30 +63,30 @@ void SerialPort::serveDelivery()
     runDelivery(d);
 }
 
-void SerialPort::runDelivery(const Delivery &d)
+void SerialPort::Private::runDelivery(const Delivery &d)
 {
     // The port may have been closed (or closed and opened again) since the
     // event was taken.
     if (!m_active || d.openCount != m_openCount)
         return;
     auto signal = [this](ModemSignal which, bool state) {
-        if (SignalChangeHandler handler = onSignalChange)
-            handler(this, which, state);
+        if (SignalChangeHandler handler = q->onSignalChange)
+            handler(q, which, state);
     };
     auto notify = [this](const NotifyHandler &event) {
         if (NotifyHandler handler = event)
-            handler(this);
+            handler(q);
     };
     switch (d.kind) {
     case Delivery::RxChar:
         ++m_rxDeliveries;
         if (m_rxEventMode == RxEventMode::Normal)
-            notify(onRxData);
-        else if (onMessage)
+            notify(q->onRxData);
+        else if (q->onMessage)
             runMessageReceiver();
         break;
     case Delivery::TxEmpty:
-        notify(onTxEmpty);
+        notify(q->onTxEmpty);
         break;
     case Delivery::Cts:
         signal(ModemSignal::Cts, m_ctsState);
@@ -91,10 +98,10 @@ void SerialPort::runDelivery(const Delivery &d)
         signal(ModemSignal::Rlsd, m_rlsdState);
         break;
     case Delivery::Break:
-        notify(onBreak);
+        notify(q->onBreak);
         break;
     case Delivery::Ring:
-        notify(onRing);
+        notify(q->onRing);
         break;
     case Delivery::WaitError:
         // The device failed under the wait. Waiting again would fail again
@@ -104,12 +111,12 @@ void SerialPort::runDelivery(const Delivery &d)
     }
 }
 
-void SerialPort::runMessageReceiver()
+void SerialPort::Private::runMessageReceiver()
 {
     // Cuts framed messages out of the received bytes. The state carries
     // over from one event to the next, and over a close and re-open.
     std::uint8_t b = 0;
-    while (m_active && readChar(b) == 1) {
+    while (m_active && q->readChar(b) == 1) {
         const char c = static_cast<char>(b);
         if (m_rxMsgState == RxMessageState::Trailer) {
             m_rxMessage.append(c);
@@ -137,17 +144,17 @@ void SerialPort::runMessageReceiver()
     }
 }
 
-void SerialPort::deliverMessage()
+void SerialPort::Private::deliverMessage()
 {
     if (!m_active)
         return;
-    if (MessageHandler handler = onMessage) {
+    if (MessageHandler handler = q->onMessage) {
         const QByteArray message = m_rxMessage;
-        handler(this, message);
+        handler(q, message);
     }
 }
 
-bool SerialPort::waitServingDeliveries(const std::function<bool()> &done, int timeoutMs)
+bool SerialPort::Private::waitServingDeliveries(const std::function<bool()> &done, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock<std::mutex> lock(m_syncLock);

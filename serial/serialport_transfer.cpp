@@ -1,6 +1,8 @@
 // SerialPort: writes, reads, the queue counts and the modem lines.
 #include "serialport.h"
 
+#include "serialport_p.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -17,43 +19,43 @@ constexpr int kTxRoomCheckMs = 10;
 
 void SerialPort::writeString(const QByteArray &data)
 {
-    m_bytesTransferred = 0;
-    if (!m_active) {
-        reportError(-1);
+    d->m_bytesTransferred = 0;
+    if (!d->m_active) {
+        d->reportError(-1);
         return;
     }
-    if (m_waitOnTxFull) {
-        if (data.size() > m_txQueueSize) {
-            reportError(-2);
+    if (d->m_waitOnTxFull) {
+        if (data.size() > d->m_txQueueSize) {
+            d->reportError(-2);
             return;
         }
-        if (!waitForTxRoom(static_cast<int>(data.size())))
+        if (!d->waitForTxRoom(static_cast<int>(data.size())))
             return;
     }
     std::uint32_t written = 0;
-    if (!m_handle.WriteFile(data.constData(), static_cast<std::uint32_t>(data.size()), written,
-                            m_timeout)) {
+    if (!d->m_handle.WriteFile(data.constData(), static_cast<std::uint32_t>(data.size()), written,
+                               d->m_timeout)) {
         const int code = comm::LastError();
-        m_bytesTransferred = written;
+        d->m_bytesTransferred = written;
         // A line that is gone fails every write from now on: the same single
         // report as a failing event wait, not one per write.
-        if (isLineGone(code))
-            loseConnection(code);
+        if (d->isLineGone(code))
+            d->loseConnection(code);
         else
-            reportLastError(code);  // a time-out leaves 997, never shown
+            d->reportLastError(code);  // a time-out leaves 997, never shown
         return;
     }
-    m_bytesTransferred = written;
+    d->m_bytesTransferred = written;
 }
 
-bool SerialPort::waitForTxRoom(int length)
+bool SerialPort::Private::waitForTxRoom(int length)
 {
     // Events are processed meanwhile (deliveries, timers and other handlers
     // run), but between two looks the thread sleeps until the next event or
     // a short timer. The wait ends after timeout() at most, like a write
     // that timed out.
     const QDeadlineTimer deadline(static_cast<qint64>(m_timeout));
-    while (m_active && static_cast<int>(m_txQueueSize) - txWaiting() < length) {
+    while (m_active && static_cast<int>(m_txQueueSize) - q->txWaiting() < length) {
         if (deadline.hasExpired()) {
             reportLastError(comm::kErrorIoPending);
             return false;
@@ -75,19 +77,19 @@ bool SerialPort::waitForTxRoom(int length)
 
 std::int32_t SerialPort::readChar(std::uint8_t &byte)
 {
-    if (!m_active) {
-        reportError(-1);
+    if (!d->m_active) {
+        d->reportError(-1);
         return 0;
     }
     std::uint8_t received = 0;
     std::uint32_t count = 0;
     // Reads complete at once with what has arrived; a failing read yields
     // nothing and is not reported (the event wait reports a dead line).
-    if (!m_handle.ReadFile(&received, 1, count)) {
-        m_bytesTransferred = 0;
+    if (!d->m_handle.ReadFile(&received, 1, count)) {
+        d->m_bytesTransferred = 0;
         return 0;
     }
-    m_bytesTransferred = count;
+    d->m_bytesTransferred = count;
     if (count == 1) {
         byte = received;
         return 1;
@@ -95,7 +97,7 @@ std::int32_t SerialPort::readChar(std::uint8_t &byte)
     return 0;
 }
 
-void SerialPort::updateComStat()
+void SerialPort::Private::updateComStat()
 {
     std::uint32_t errors = 0;
     comm::COMSTAT stat;
@@ -112,24 +114,24 @@ void SerialPort::updateComStat()
 
 std::int32_t SerialPort::rxWaiting()
 {
-    if (!m_active)
+    if (!d->m_active)
         return 0;
-    updateComStat();
-    return static_cast<std::int32_t>(m_comStat.cbInQue);
+    d->updateComStat();
+    return static_cast<std::int32_t>(d->m_comStat.cbInQue);
 }
 
 std::int32_t SerialPort::txWaiting()
 {
-    if (!m_active)
+    if (!d->m_active)
         return 0;
-    updateComStat();
-    return static_cast<std::int32_t>(m_comStat.cbOutQue);
+    d->updateComStat();
+    return static_cast<std::int32_t>(d->m_comStat.cbOutQue);
 }
 
 void SerialPort::setModemLine(ModemLine line, bool state)
 {
-    if (!m_active) {
-        reportError(-1);
+    if (!d->m_active) {
+        d->reportError(-1);
         return;
     }
     std::uint32_t code = 0;  // refused by the layer
@@ -137,5 +139,5 @@ void SerialPort::setModemLine(ModemLine line, bool state)
         code = state ? comm::SETRTS : comm::CLRRTS;
     else if (line == ModemLine::Dtr)
         code = state ? comm::SETDTR : comm::CLRDTR;
-    m_handle.EscapeCommFunction(code);  // the result is ignored by design
+    d->m_handle.EscapeCommFunction(code);  // the result is ignored by design
 }

@@ -1,15 +1,15 @@
-// Test access to what SerialPort keeps private: the records it built, its
-// open count and its event thread.
+// Test access to what SerialPort keeps behind its interface (serialport_p.h):
+// the records it built, its open count and its event thread.
 #pragma once
 
 #include "eventthread.h"
-#include "serialport.h"
+#include "serialport_p.h"
 
 #include <chrono>
 
 class SerialPortProbe {
 public:
-    explicit SerialPortProbe(SerialPort &s) : s_(s) {}
+    explicit SerialPortProbe(SerialPort &s) : s_(SerialPort::Private::of(s)) {}
 
     const comm::DCB &dcb() const { return s_.m_dcb; }
     const comm::COMMTIMEOUTS &timeouts() const { return s_.m_timeouts; }
@@ -30,5 +30,5 @@ public:
     }
 
 private:
-    SerialPort &s_;
+    SerialPort::Private &s_;
 };
