@@ -383,6 +383,8 @@ void MainWindow::connectSession()
     });
     connect(s, &RigSession::textRefused, this,
             [this](int number, QChar c) { setStatus(1, store::unsendableText(number, c)); });
+    connect(s, &RigSession::storeRefused, this,
+            [this](store::Refusal refusal) { setStatus(1, store::refusalText(refusal)); });
     connect(s, &RigSession::dataArrived, this, [this] { m_linkLamp->setColor(RoundLed::Lime); });
     connect(s, &RigSession::ready, this, [this] { setEditing(true); });
     connect(s, &RigSession::notResponding, this, &MainWindow::showNotResponding);

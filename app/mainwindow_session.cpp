@@ -115,10 +115,15 @@ void MainWindow::storeAllAndExit()
 
 void MainWindow::storeFinished(bool completed)
 {
-    if (m_exitAfterStore && completed && !m_closing) {
-        m_exitAfterStore = false;
+    // Every item that did not end in OK stays named when the store ends,
+    // and the window stays open with the texts the rig did not take.
+    const QString failures = store::failuresText(m_session->storeFailures());
+    if (!failures.isEmpty())
+        setStatus(1, failures);
+    const bool exit = m_exitAfterStore && completed && failures.isEmpty() && !m_closing;
+    m_exitAfterStore = false;
+    if (exit)
         exitNow();
-    }
 }
 
 void MainWindow::exitNow()

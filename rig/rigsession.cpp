@@ -37,6 +37,10 @@ RigSession::~RigSession() = default;
 
 void RigSession::setModel(const RigModel &model)
 {
+    // A store for another rig goes no further: its item codes mean other
+    // settings on this one.
+    if (&model != m_model)
+        stopStore();
     m_model = &model;
     buildPlan();
     // A read under way walks the old plan no further.
@@ -68,28 +72,32 @@ const RigSession::ReadRequest *RigSession::pendingRequest() const
 void RigSession::linkOpened()
 {
     m_linkExpected = true;
-    m_state = ReadState::Connect;
+    requestRead();
 }
 
 void RigSession::linkClosed()
 {
     m_linkExpected = false;
     stopRead(ReadState::Off);
-    if (m_waiting)
-        endWrite(store::WriteResult::PortClosed);
+    stopStore();
 }
 
 void RigSession::requestRead()
 {
+    // From now on the values shown no longer match the rig: editing locks
+    // at once, not only when the next step sends the first request.
+    const bool wasReady = storesAllowed();
     m_state = ReadState::Connect;
+    m_readComplete = false;
+    if (wasReady)
+        emit readStarted();
 }
 
 void RigSession::onLinkLost()
 {
-    // A store waiting for its answer learns at once; the read learns at its
-    // next step, which reports the loss.
-    if (m_waiting)
-        endWrite(store::WriteResult::PortClosed);
+    // A store learns at once and ends; the read learns at its next step,
+    // which reports the loss.
+    stopStore();
 }
 
 void RigSession::step()

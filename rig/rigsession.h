@@ -108,6 +108,8 @@ public:
     // anything is sent: the rig gets the whole set or nothing of it.
     bool storeAll(const KeyerContents &values);
     bool isStoring() const { return m_storing; }
+    // The items of the running or last store that did not end in OK.
+    const QList<store::Failure> &storeFailures() const { return m_failures; }
     // Ends a running store at once, without a report (the program ends).
     void cancelStore();
     int storeTimeoutMs() const { return m_storeTimeoutMs; }
@@ -140,9 +142,11 @@ signals:
     // A memory text is about to be written (trimmed, upper case).
     void memoryStoring(int number, const QString &text);
     // A store was not started: the memory's text holds a character the rig
-    // cannot send (the first one).
+    // cannot send (the first one), or it cannot run now.
     void textRefused(int number, QChar character);
-    // Store-all began, and ended (completed false when it was cancelled).
+    void storeRefused(store::Refusal refusal);
+    // Store-all began, and a store ended (completed false when it was
+    // cancelled or stopped before its last write: see storeFailures).
     void storeAllStarted();
     void storeFinished(bool completed);
     // One write goes out, and how it ended.
@@ -166,7 +170,9 @@ private:
     void dispatch(const civ::Message &message);
     bool isReplyForUs(const civ::Message &message) const;
     void answered();
+    bool canStore();
     bool checkTexts(const QMap<int, QString> &memories);
+    void stopStore();
     QByteArray memoryWriteBody(int number, const QString &text) const;
     void startStore(std::deque<Write> writes, bool all);
     void sendNextWrite();
@@ -201,6 +207,7 @@ private:
     std::uint8_t m_storeAddress = 0;  // fixed when the store starts
     std::deque<Write> m_writes;
     Write m_current;
+    QList<store::Failure> m_failures;
     int m_storeTimeoutMs = DefaultStoreTimeoutMs;
     int m_storeGeneration = 0;
 };

@@ -8,6 +8,8 @@
 #include "keyertext.h"
 #include "riglink.h"
 
+#include <utility>
+
 QByteArray RigSession::memoryWriteBody(int number, const QString &text) const
 {
     const int length = m_model->memoryLength;
@@ -36,9 +38,24 @@ bool RigSession::checkTexts(const QMap<int, QString> &memories)
     return true;
 }
 
+// A store runs only after a read reached "Ready" with this port, rig and
+// address, and never beside another; a click that cannot run says why.
+bool RigSession::canStore()
+{
+    if (m_storing) {
+        emit storeRefused(store::Refusal::StoreRunning);
+        return false;
+    }
+    if (!storesAllowed() || !m_address) {
+        emit storeRefused(store::Refusal::NotRead);
+        return false;
+    }
+    return true;
+}
+
 bool RigSession::storeMemory(int number, const QString &text)
 {
-    if (m_storing || !storesAllowed() || !m_address || !checkTexts({{number, text}}))
+    if (!canStore() || !checkTexts({{number, text}}))
         return false;
     const QString prepared = civ::preparedKeyerText(text, m_model);
     startStore({{store::Item::forMemory(number), memoryWriteBody(number, prepared), prepared}}, false);
@@ -47,7 +64,7 @@ bool RigSession::storeMemory(int number, const QString &text)
 
 bool RigSession::storeAll(const KeyerContents &values)
 {
-    if (m_storing || !storesAllowed() || !m_address || !checkTexts(values.memories))
+    if (!canStore() || !checkTexts(values.memories))
         return false;
     std::deque<Write> writes;
     for (auto it = values.memories.begin(); it != values.memories.end(); ++it) {
@@ -72,6 +89,7 @@ void RigSession::startStore(std::deque<Write> writes, bool all)
     // field says meanwhile.
     m_storeAddress = *m_address;
     m_writes = std::move(writes);
+    m_failures.clear();
     sendNextWrite();
 }
 
@@ -79,7 +97,9 @@ void RigSession::sendNextWrite()
 {
     if (m_writes.empty()) {
         m_storing = false;
-        if (m_storeAll) {
+        // "Ready" only while the values shown still match the rig: a read
+        // asked for meanwhile (another address) comes first.
+        if (m_storeAll && storesAllowed()) {
             emit progress(QStringLiteral("Ready"));
             emit ready();
         }
@@ -114,6 +134,8 @@ void RigSession::endWrite(store::WriteResult result)
         return;
     if (result != store::WriteResult::Cancelled)
         emit writeEnded(m_current.item, result);
+    if (result != store::WriteResult::Ok && result != store::WriteResult::Cancelled)
+        m_failures.append({m_current.item, result});
     // The next write goes out from the event loop, not from inside the
     // receiver or the port's call that ended this one; a store cancelled or
     // replaced meanwhile is not continued.
@@ -125,6 +147,24 @@ void RigSession::endWrite(store::WriteResult result)
                 sendNextWrite();
         },
         Qt::QueuedConnection);
+}
+
+// The store ends before its last write: the port closed, or another rig was
+// chosen. The write that waits ends as the port closing; the writes not yet
+// sent are reported as stopped, so that none of them passes for stored.
+void RigSession::stopStore()
+{
+    if (!m_storing)
+        return;
+    if (m_waiting)
+        endWrite(store::WriteResult::PortClosed);
+    const std::deque<Write> rest = std::exchange(m_writes, {});
+    m_storing = false;
+    for (const Write &w : rest) {
+        emit writeEnded(w.item, store::WriteResult::Stopped);
+        m_failures.append({w.item, store::WriteResult::Stopped});
+    }
+    emit storeFinished(false);
 }
 
 void RigSession::cancelStore()

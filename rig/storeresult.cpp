@@ -26,8 +26,30 @@ QString failureText(const Item &item, WriteResult result)
         return head + QStringLiteral(": the rig does not read");
     case WriteResult::PortClosed:
         return head + QStringLiteral(": the port is closed");
+    case WriteResult::Stopped:
+        return head + QStringLiteral(": not sent, the store was stopped");
     }
     return head;
+}
+
+QString failuresText(const QList<Failure> &failures)
+{
+    QStringList texts;
+    for (const Failure &f : failures)
+        texts << failureText(f.item, f.result);
+    texts.removeAll(QString());
+    return texts.join(QStringLiteral("; "));
+}
+
+QString refusalText(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::StoreRunning:
+        return QStringLiteral("Nothing stored: a store is still running");
+    case Refusal::NotRead:
+        return QStringLiteral("Nothing stored: the rig has to be read first (after a change of port, rig or address)");
+    }
+    return QString();
 }
 
 QString cannotSendText(QChar c)

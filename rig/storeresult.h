@@ -5,15 +5,21 @@
 
 #include "keyersettings.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
 namespace store {
 Q_NAMESPACE
 
-// How one write ended.
-enum class WriteResult { Ok, Ng, NoAnswer, NotRead, PortClosed, Cancelled };
+// How one write ended. Stopped: never sent, because the store ended first
+// (the port closed, or another rig was chosen).
+enum class WriteResult { Ok, Ng, NoAnswer, NotRead, PortClosed, Stopped, Cancelled };
 Q_ENUM_NS(WriteResult)
+
+// Why a store was not started (besides a text the rig cannot send).
+enum class Refusal { StoreRunning, NotRead };
+Q_ENUM_NS(Refusal)
 
 // One item of a store: a memory (1..n) or a setting.
 struct Item {
@@ -31,6 +37,18 @@ QString itemName(const Item &item);
 // "Error writing M1", "Error writing key speed: no answer from the rig";
 // empty for a write that ended well or was cancelled.
 QString failureText(const Item &item, WriteResult result);
+// One item of a store that did not end in OK.
+struct Failure {
+    Item item;
+    WriteResult result;
+};
+
+// Every failure of a store, one after the other: "Error writing M2; Error
+// writing key speed: no answer from the rig".
+QString failuresText(const QList<Failure> &failures);
+// Why nothing was stored: "Nothing stored: ...".
+QString refusalText(Refusal refusal);
+
 // Why a text cannot be stored: "cannot send 'x'", "cannot send U+0009".
 QString cannotSendText(QChar c);
 // "Error writing M1: cannot send 'x'".

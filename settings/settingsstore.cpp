@@ -193,7 +193,7 @@ StoredSettings SettingsStore::read(const QSettings &s) const
     if (std::find(rates.begin(), rates.end(), out.baudRate) == rates.end())
         out.baudRate = 9600;
     if (!civ::findRigModel(out.model))
-        out.model = QStringLiteral("IC-756Pro");
+        out.model = civ::defaultRigModel().nameText();
     out.address = (hasAddress ? address : defaultAddress(out.model)) & 0xFF;
     // The port's name always agrees with the port that is opened.
     const QString numberedName = QStringLiteral("COM%1").arg(out.portNumber);

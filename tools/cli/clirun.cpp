@@ -125,6 +125,7 @@ void CliRun::writeEnded(const store::Item &item, store::WriteResult result)
     case store::WriteResult::NoAnswer:
     case store::WriteResult::NotRead:
     case store::WriteResult::PortClosed:
+    case store::WriteResult::Stopped:
         m_status = exitcode::NoAnswer;
         break;
     }
