@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -132,6 +134,8 @@ private slots:
     void storedSettingsAreTheDefaults_data();
     void storedSettingsAreTheDefaults();
     void portInUse();
+    void signalEndsAsUsual_data();
+    void signalEndsAsUsual();
     void damagedSettingsAreOnlyRead();
     void lineOptionsCoverAnIncompleteSettingsFile();
     void help();
@@ -685,6 +689,46 @@ void TestCli::portInUse()
     QCOMPARE(r.status, 2);
     QCOMPARE(r.out, QString());
     QCOMPARE(sim_->stats().framesReceived, std::uint64_t(0));
+}
+
+void TestCli::signalEndsAsUsual_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+// A signal while a store waits for the rig ends the program as its normal
+// end does: the port is given back (not left exclusive), so the next run
+// opens it, and the status says which signal it was.
+void TestCli::signalEndsAsUsual()
+{
+    QFETCH(int, signal);
+    rigsim::Faults faults;
+    faults.silentCommands = {{0x14, 0x0C, 0x00}};  // the key speed write waits for its answer
+    QVERIFY(StartSim({Rig("IC-756Pro2")}, faults));
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_->filePath(QStringLiteral("config")));
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.start(cli_, {"--port", Link(), "--model", "IC-756Pro2", "write", "--speed", "20"});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(Bodies(*sim_).contains(Hex("14 0C 00 20")), 30000);
+    ::kill(pid_t(p.processId()), signal);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 128 + signal);
+
+    const int fd = ::open(Link().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(fd >= 0);
+    int exclusive = -1;
+    const bool asked = ::ioctl(fd, TIOCGEXCL, &exclusive) == 0;
+    ::close(fd);
+    QVERIFY(asked);
+    QCOMPARE(exclusive, 0);
+    const Run next = Cli({"--port", "LINK", "--model", "IC-756Pro2", "read"});
+    QCOMPARE(next.status, 0);
 }
 
 // The window keeps a copy of a damaged settings file before it writes the
