@@ -59,8 +59,6 @@ struct Line {
     SerialPort port;
     SerialLink link{&port};
     RigSession session{&link};
-    QStringList memories = QStringList(8, QString());
-    RigSession::Settings settings;
 
     Line(const rigsim::RigSim &Sim, int Baud, const QString &Model)
     {
@@ -72,13 +70,9 @@ struct Line {
         port.setCheckParity(false);
         port.setWaitOnTxFull(true);
         session.ticker().stop();
-        session.setModel(Model);
-        session.setAddressText(session.modelId());
-        QObject::connect(&session, &RigSession::memoryRead, [this](int n, const QString &t) { memories[n - 1] = t; });
-        QObject::connect(&session, &RigSession::keySpeedRead, [this](int v) { settings.keySpeed = v; });
-        QObject::connect(&session, &RigSession::numberStyleRead, [this](int v) { settings.numberStyle = v; });
-        QObject::connect(&session, &RigSession::triggerRead, [this](int v) { settings.trigger = v; });
-        QObject::connect(&session, &RigSession::serialNumberRead, [this](int v) { settings.serialNumber = v; });
+        const RigModel *model = civ::findRigModel(Model);
+        session.setModel(model ? *model : civ::defaultRigModel());
+        session.setAddress(session.model().id);
     }
 
     bool open()
@@ -157,19 +151,20 @@ void ReadAndStore(int Baud, const std::string &Model = "IC-756Pro2")
     read.wireSeconds = (sim.stats().wireBytes - before) * 10.0 / Baud;
     Print(readLabel.constData(), Baud, read);
 
-    // Store-all writes the memories and the settings the model has, each
-    // write waiting for the rig's OK.
+    // Store-all writes back what the read found, the memories and the
+    // settings the model has, M1 changed; each write waits for the rig's OK.
     Figure store;
-    QStringList memories = line.memories;
-    memories[0] = QStringLiteral("cq cq test");
+    KeyerContents values = line.session.readContents();
+    values.memories[1] = QStringLiteral("cq cq test");
     bool completed = false;
     QObject::connect(&line.session, &RigSession::storeFinished, [&completed](bool c) { completed = c; });
     int errors = 0;
-    QObject::connect(&line.session, &RigSession::writeError, [&errors](const QString &e) { errors += !e.isEmpty(); });
+    QObject::connect(&line.session, &RigSession::writeEnded,
+                     [&errors](const store::Item &, store::WriteResult r) { errors += r != store::WriteResult::Ok; });
     before = sim.stats().wireBytes;
     t.restart();
     const bool finished = RunUntil(line.session, &RigSession::storeFinished, [&] {
-        if (!line.session.storeAll(memories, line.settings))
+        if (!line.session.storeAll(values))
             std::printf("store-all did not start\n");
     });
     store.seconds = t.nsecsElapsed() / 1e9;

@@ -1,5 +1,5 @@
 // Fuzz target: the CI-V receiver and the dispatch of replies into the read
-// cycle and the stores of a RigSession, bytes in any order and any number,
+// plan and the stores of a RigSession, bytes in any order and any number,
 // in pieces as the serial port delivers them.
 //
 // The session runs over a link of this target's own: always open, it keeps
@@ -7,41 +7,46 @@
 // would, through bytesReceived. No window, no port, no settings.
 //
 // Input: two header bytes, then the received bytes.
-//   byte 0, bits 0-1  rig model (IC-746, IC-746Pro, IC-756Pro, IC-756Pro2)
-//           bits 2-5  read-cycle step the bytes find the session at (modulo 9,
-//                     in the order of RigSession::ReadState)
+//   byte 0, bits 0-1  rig model (IC-746Pro, IC-756Pro, IC-7410, IC-705)
+//           bits 2-5  where the bytes find the read (modulo 9): 0 port
+//                     closed, 1 port open, 2 awaiting the ID, 3 awaiting a
+//                     memory, 4-7 awaiting the key speed, number style,
+//                     count-up trigger, present number, 8 read complete
 //           bit 6     a tick (a step of the read, as the one-second timer
 //                     runs it) after every piece
-//           bit 7     the keyer memory being read, or the one stored, is
+//           bit 7     the keyer memory awaited, or the one stored, is
 //                     1 + bits 0-1 of byte 1; otherwise M1, and a store
 //                     stores all
 //   byte 1, bits 0-1  see above
 //           bits 2-4  all set: the read has completed and a store waits for
-//                     OK or NG (the step of byte 0 is not used then)
+//                     OK or NG (the place of byte 0 is not used then)
 //           bits 5-7  n: the bytes arrive in pieces of 2^(n-1) bytes; 0: all
 //                     in one piece
 //
-// The address is the model's own throughout. The session reaches its step
+// The address is the model's own throughout. The session reaches its place
 // the way it does on the line: the port opens, a step sends the ID query,
-// and the rig's replies (written here, from the model's address) move it on.
-// A step the model does not have (the serial-number settings of a rig
-// without them) is reached as the read's end. The store's timer never runs:
-// a store ends only on the OK or NG the input carries.
+// and the rig's replies (written here, from the model's address) answer
+// each request of the plan in turn. A setting the model does not have is
+// reached as the read's end. The store's timer never runs: a store ends
+// only on the OK or NG the input carries.
 //
 // Beyond the sanitizers, after every piece: the receiver holds no more than
 // civ::MaxDataBytes of a frame, and a frame exactly while its state says so;
-// the read is at a known step; the list of IDs heard holds entries of two
+// the read is in a known state; the list of IDs heard holds entries of two
 // hex digits and a blank, each ID once, so it stays within 256 entries
 // however many devices answer and however often. Whenever the session sends:
-// a whole frame from us, to the rig's address (the ID query to all), and
-// while a store runs only its writes, never a read request. A memory read
-// reports M1 to M4, cut to the model's length.
+// a whole frame from us, to the rig's address (the ID query to all); while
+// a store runs only its writes, each once, never a read request; otherwise
+// only the read's pending request. A value is reported only as the answer
+// to its pending request: a memory of the model, cut to its length, or a
+// setting of the row awaited.
 #include "fuzz_support.h"
 
 #include "civcommands.h"
 #include "civmessage.h"
 #include "riglink.h"
 #include "rigmodels.h"
+#include "keyertext.h"
 #include "rigsession.h"
 
 #include <QCoreApplication>
@@ -51,14 +56,32 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <set>
 
 namespace {
 using fuzz::Check;
-using State = RigSession::ReadState;
+using Request = RigSession::ReadRequest;
 
-// One rig of each kind: with the serial-number settings, without them, without
-// the key speed, with eight memories.
-const char *const Models[] = {"IC-746Pro", "IC-756Pro", "IC-7700", "IC-705"};
+// One rig of each kind: the one-byte items with the trigger from 00, the
+// key speed alone, the two-byte items with lower case kept, eight memories
+// with the trigger from 01.
+const char *const Models[] = {"IC-746Pro", "IC-756Pro", "IC-7410", "IC-705"};
+
+// Where the input's bytes find the read (header byte 0, bits 2-5).
+enum class Place { Closed, Open, Id, Memory, KeySpeed, NumberStyle, CountUpTrigger, PresentNumber, Complete };
+
+Place PlaceOf(civ::SettingKind Kind)
+{
+    return Place(int(Place::KeySpeed) + int(Kind));
+}
+
+bool IsReadRequest(const RigSession &Session, const QByteArray &Body)
+{
+    for (const Request &r : Session.readPlan())
+        if (Body == r.body)
+            return true;
+    return false;
+}
 
 // The link the session talks over: always open; what it is asked to send
 // goes nowhere but through the check, and the input comes in through
@@ -79,12 +102,11 @@ public:
     std::uint8_t rigAddress = 0;
 
 private:
-    // A frame from us, to the rig (or the ID query to everyone), and while
-    // a store runs a write: a read request then could draw an answer the
-    // store takes for its own. Every write carries a value after the item
-    // it names, so its body is four bytes or more; a request's is at most
-    // three.
-    void CheckSent(const QByteArray &Frame) const
+    // A frame from us, to the rig (or the ID query to everyone). While a
+    // store runs, only its writes, each once: a read request then could
+    // draw an answer the store takes for its own, and a write is never
+    // repeated. Otherwise only the read's pending request, sent or sent again.
+    void CheckSent(const QByteArray &Frame)
     {
         Check(Frame.size() >= 7 && std::uint8_t(Frame[0]) == civ::Preamble && std::uint8_t(Frame[1]) == civ::Preamble &&
                   std::uint8_t(Frame[3]) == civ::ControllerAddress && std::uint8_t(Frame.back()) == civ::EndOfMessage,
@@ -95,69 +117,75 @@ private:
         const bool idQuery = std::uint8_t(body[0]) == civ::command::ReadId;
         Check(idQuery ? to == civ::BroadcastAddress : to == rigAddress,
               "the ID query goes to all, everything else to the rig's address");
-        if (session && session->isStoring())
-            Check(body.size() >= 4, "only writes are sent while a store runs");
+        if (!session)
+            return;
+        if (session->isStoring()) {
+            Check(!IsReadRequest(*session, body), "only writes are sent while a store runs");
+            Check(m_writes.insert(body).second, "a write is sent once");
+        } else {
+            m_writes.clear();
+            const Request *pending = session->pendingRequest();
+            Check(pending && pending->body == body, "the read sends only its pending request");
+        }
     }
+
+    std::set<QByteArray> m_writes;  // of the store that runs
 };
 
-QByteArray Frame(std::uint8_t From, std::initializer_list<std::uint8_t> Body, const QByteArray &Text = {})
+QByteArray Frame(std::uint8_t From, const QByteArray &Body)
 {
     QByteArray f;
     for (std::uint8_t b : {civ::Preamble, civ::Preamble, civ::ControllerAddress, From})
         f.append(char(b));
-    for (std::uint8_t b : Body)
-        f.append(char(b));
-    f.append(Text);
+    f.append(Body);
     f.append(char(civ::EndOfMessage));
     return f;
 }
 
 // Brings the session from a closed port to Target, as the rig's replies
-// would, stopping at the last step the model has. Memory is the memory the
-// read waits for in ReadMemory. The session must arrive where the replies
-// lead: a read cycle that does not follow a well-behaved rig is a fault.
-void DriveTo(RigSession &Session, FuzzLink &Link, const RigModel &Model, State Target, int Memory)
+// would, stopping at the read's end when the model lacks the setting.
+// Memory is the memory awaited at Place::Memory. The session must arrive
+// where the replies lead, with what they carried: a read that does not
+// follow a well-behaved rig is a fault.
+void DriveTo(RigSession &Session, FuzzLink &Link, const RigModel &Model, Place Target, int Memory)
 {
     const std::uint8_t a = Model.id;
-    if (Target == State::Off)
+    if (Target == Place::Closed)
         return;
     Session.linkOpened();
-    if (Target == State::Connect)
+    Check(Session.readState() == RigSession::ReadState::Connect, "an opened port asks for a read");
+    if (Target == Place::Open)
         return;
     Session.step();  // the ID query
-    Check(Session.readState() == State::AwaitId, "the first step asks for the IDs");
-    if (Target == State::AwaitId)
+    const Request *pending = Session.pendingRequest();
+    Check(pending && pending->what == Request::What::Id, "the first step asks for the IDs");
+    if (Target == Place::Id)
         return;
-    Link.deliver(Frame(a, {civ::command::ReadId, civ::subcommand::Id, a}));
-    Check(Session.readState() == State::ReadMemory, "the rig's ID starts the memory read");
-    const int memories = Target == State::ReadMemory ? Memory - 1 : Model.memoryCount;
-    for (int n = 1; n <= memories; ++n)
-        Link.deliver(Frame(a, {civ::command::Settings, civ::subcommand::KeyerMemory, std::uint8_t(n)}, "CQ TEST"));
-    if (memories < Model.memoryCount) {
-        Check(Session.readState() == State::ReadMemory, "memories read in turn");
-        return;
+    Link.deliver(Frame(a, QByteArray(1, char(civ::command::ReadId)) + char(civ::subcommand::Id) + char(a)));
+    // Each answer in turn, up to the target; a bounded walk.
+    for (std::size_t n = 0; n < Session.readPlan().size() && (pending = Session.pendingRequest()); ++n) {
+        if (pending->what == Request::What::Memory) {
+            if (Target == Place::Memory && pending->memory == Memory)
+                return;
+            Link.deliver(Frame(a, pending->body + "CQ TEST"));
+            Check(Session.readContents().memories.value(pending->memory) == QLatin1String("CQ TEST"),
+                  "a memory's answer is read");
+        } else {
+            Check(pending->what == Request::What::Setting, "the ID is asked for once");
+            const civ::KeyerSetting &row = *pending->setting;
+            if (Target == PlaceOf(row.kind))
+                return;
+            // The lowest value of the row, coded as the row codes it.
+            Link.deliver(Frame(a, row.writeBody(row.minimum)));
+            Check(Session.readContents().setting(row.kind) == row.minimum, "a setting's answer is read");
+        }
+        Check(Session.pendingRequest() != pending, "each answer moves the read on");
     }
-    if (!Model.hasKeySpeed) {
-        Check(Session.storesAllowed(), "a rig without the key speed is read after its memories");
-        return;
-    }
-    Check(Session.readState() == State::ReadKeySpeed, "the key speed follows the memories");
-    if (Target == State::ReadMemory || Target == State::ReadKeySpeed)
-        return;
-    Link.deliver(Frame(a, {civ::command::Level, civ::subcommand::KeySpeed, 0x01, 0x20}));
-    if (!Model.hasSerialNumberSettings) {
-        Check(Session.storesAllowed(), "a rig without the serial-number settings is read after the key speed");
-        return;
-    }
-    const SettingItem items[] = {Model.numberStyleItem, Model.triggerItem, Model.serialNumberItem};
-    const State next[] = {State::ReadNumberStyle, State::ReadTrigger, State::ReadSerialNumber, State::Idle};
-    for (int i = 0; i < 3 && Session.readState() != Target; ++i) {
-        Check(Session.readState() == next[i], "the serial-number settings read in turn");
-        Link.deliver(Frame(a, {civ::command::Settings, civ::subcommand::SettingItem}, items[i].toBytes() + '\x01'));
-    }
-    Check(Session.readState() == Target, "the read reaches its step");
-    if (Target == State::Idle)
-        Check(Session.storesAllowed(), "a whole read allows stores");
+    Check(!Session.pendingRequest(), "the plan ends");
+    Check(Session.storesAllowed(), "a whole read allows stores");
+    Check(Session.readContents().memories.size() == Model.memoryCount &&
+              Session.readContents().settings.size() == int(Model.settings.size()),
+          "a whole read has every memory and setting");
 }
 
 // The list of IDs heard: entries of two upper-case hex digits and a blank,
@@ -187,7 +215,9 @@ void CheckAfterPiece(const RigSession &Session)
     Check(rx.hasFrameInProgress() == (rx.state() >= CivReceiver::State::ToAddress),
           "a frame is in progress exactly from the addresses on");
     Check((rx.frameLength() >= 0) == rx.hasFrameInProgress(), "a frame length exactly while a frame is in progress");
-    Check(Session.readState() <= State::Idle, "read cycle at a known step");
+    Check(Session.readState() <= RigSession::ReadState::Idle, "the read in a known state");
+    Check((Session.pendingRequest() != nullptr) == (Session.readState() == RigSession::ReadState::Reading),
+          "a pending request exactly while reading");
     CheckIdList(Session);
 }
 }  // namespace
@@ -206,7 +236,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     const std::uint8_t h1 = Data[1];
     const RigModel *model = civ::findRigModel(QLatin1String(Models[h0 & 3]));
     Check(model != nullptr, "the model is in the table");
-    const State target = State(((h0 >> 2) & 0x0F) % (int(State::Idle) + 1));
+    const Place target = Place(((h0 >> 2) & 0x0F) % (int(Place::Complete) + 1));
     const bool ticks = h0 & 0x40;
     const int memory = (h0 & 0x80) ? 1 + (h1 & 3) : 1;
     const bool storing = (h1 & 0x1C) == 0x1C;
@@ -217,26 +247,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *Data, std::size_t Size
     link.rigAddress = model->id;
     RigSession session(&link);
     session.ticker().stop();
-    session.setModel(QLatin1String(model->name));
-    session.setAddressText(civ::modelIdText(model->id));
+    session.setModel(*model);
+    session.setAddress(model->id);
     link.session = &session;
-    QObject::connect(&session, &RigSession::memoryRead, [&session](int Number, const QString &Text) {
-        Check(Number >= 1 && Number <= session.memoryCount(), "a memory read is one of the model's memories");
-        Check(Text.size() <= session.memoryLength(), "a memory read is cut to the model's length");
+    QObject::connect(&session, &RigSession::memoryRead, [&session, model](int Number, const QString &Text) {
+        const Request *pending = session.pendingRequest();
+        Check(pending && pending->what == Request::What::Memory && pending->memory == Number,
+              "a memory is read as the answer to its request");
+        Check(Number >= 1 && Number <= model->memoryCount, "a memory read is one of the model's memories");
+        Check(Text.size() <= model->memoryLength, "a memory read is cut to the model's length");
+        Check(civ::unsendableCharacters(Text, nullptr).isEmpty(), "a memory read holds printable ASCII only");
+    });
+    QObject::connect(&session, &RigSession::settingRead, [&session, model](civ::SettingKind Kind, int Value) {
+        const Request *pending = session.pendingRequest();
+        Check(pending && pending->what == Request::What::Setting && pending->setting->kind == Kind,
+              "a setting is read as the answer to its request");
+        Check(model->setting(Kind) == pending->setting, "a setting read is a row of the model");
+        Check(Value >= pending->setting->minimum && Value <= pending->setting->maximum,
+              "a setting read is within its row's range");
     });
 
-    DriveTo(session, link, *model, storing ? State::Idle : target, memory);
+    DriveTo(session, link, *model, storing ? Place::Complete : target, memory);
     if (storing) {
-        const bool started = (h0 & 0x80)
-                                 ? session.storeMemory(memory, QStringLiteral("cq test"))
-                                 : session.storeAll({QStringLiteral("M1"), QStringLiteral("M2"), QStringLiteral("M3"),
-                                                     QStringLiteral("M4")},
-                                                    RigSession::Settings{});
+        bool started;
+        if (h0 & 0x80) {
+            started = session.storeMemory(memory, QStringLiteral("cq test"));
+        } else {
+            KeyerContents values;
+            for (int n = 1; n <= model->memoryCount; ++n)
+                values.memories.insert(n, QStringLiteral("M%1").arg(n));
+            for (const civ::KeyerSetting &row : model->settings)
+                values.settings.insert(row.kind, row.maximum);
+            started = session.storeAll(values);
+        }
         Check(started && session.isStoring(), "a store starts after a whole read");
     }
 
     const QByteArray input = QByteArray::fromRawData(reinterpret_cast<const char *>(Data + 2), qsizetype(Size - 2));
     const qsizetype piece = pieceBits == 0 ? std::max<qsizetype>(input.size(), 1) : qsizetype(1) << (pieceBits - 1);
+    // The receiver alone, on the same bytes: a frame never carries FE or FD
+    // as data (a preamble starts a new frame, FD ends it).
+    CivReceiver probe;
+    for (char byte : input)
+        if (const std::optional<civ::Message> frame = probe.feed(std::uint8_t(byte)))
+            Check(!frame->data.contains(char(civ::Preamble)) && !frame->data.contains(char(civ::EndOfMessage)),
+                  "a delivered frame holds no FE or FD");
     for (qsizetype at = 0; at < input.size(); at += piece) {
         link.deliver(input.mid(at, piece));
         // An answered write sends the next one from the event loop.

@@ -282,7 +282,9 @@ void RigSession::dispatch(const civ::Message &m)
         break;
     case ReadRequest::What::Setting:
         if (frameBody.startsWith(pending->body)) {
-            if (const std::optional<int> value = pending->setting->decode(frameBody.mid(pending->body.size()))) {
+            const std::optional<int> value = pending->setting->decode(frameBody.mid(pending->body.size()));
+            // A value outside the setting's range is damage on the line too.
+            if (value && *value >= pending->setting->minimum && *value <= pending->setting->maximum) {
                 m_read.settings.insert(pending->setting->kind, *value);
                 emit settingRead(pending->setting->kind, *value);
                 answered();

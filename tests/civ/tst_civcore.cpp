@@ -1,9 +1,10 @@
 // The CI-V building blocks around the receiver: BCD numbers, frame coding,
-// address texts and the model table.
+// address texts, the coding of setting values and the model table.
 #include "bcd.h"
 #include "civcommands.h"
 #include "civmessage.h"
 #include "civreceiver.h"
+#include "keyersettings.h"
 #include "keyertext.h"
 #include "rigmodels.h"
 
@@ -12,10 +13,34 @@
 #include <set>
 #include <stdexcept>
 
+using civ::KeyerSetting;
+using civ::SettingKind;
+using civ::ValueCoding;
+
 namespace {
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+// A setting row as the model table test names it:
+// "trigger 1A 05 48 MemoryFrom0 1..4", with the captions of named values.
+QString describe(const KeyerSetting &row)
+{
+    static const char *const codings[] = {"Byte", "Bcd", "MemoryFrom0", "MemoryFrom1"};
+    QString text = QStringLiteral("%1 %2 %3 %4..%5")
+                       .arg(QLatin1String(civ::settingKindInfo(row.kind).key),
+                            QString::fromLatin1(row.readBody().toHex(' ').toUpper()),
+                            QLatin1String(codings[int(row.coding)]))
+                       .arg(row.minimum)
+                       .arg(row.maximum);
+    if (row.choices) {
+        QStringList captions;
+        for (int v = row.minimum; v <= row.maximum; ++v)
+            captions << row.choiceCaption(v).trimmed();
+        text += QStringLiteral(" (") + captions.join(QStringLiteral(", ")) + QLatin1Char(')');
+    }
+    return text;
 }
 }  // namespace
 
@@ -36,10 +61,15 @@ private slots:
     void addressText_data();
     void addressText();
 
+    void settingValues_data();
+    void settingValues();
+    void settingReplies();
+
     void models_data();
     void models();
     void modelTableFitsTheProtocol();
     void unknownModels();
+    void defaultModel();
     void modelIdText();
     void baudRates();
 };
@@ -158,39 +188,115 @@ void TestCivCore::addressText()
     QTEST(civ::isHexNumber(text), "hexNumber");
 }
 
+// A value as a write carries it after the command bytes, and back from a
+// reply that carries the same bytes: out of range values are brought into
+// the row's range, a memory number counts from 00 or 01 as the row says.
+void TestCivCore::settingValues_data()
+{
+    QTest::addColumn<int>("coding");
+    QTest::addColumn<int>("minimum");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("byte") << int(ValueCoding::Byte) << 0 << 4 << 3 << hex("03");
+    QTest::newRow("byte above the range") << int(ValueCoding::Byte) << 0 << 4 << 9 << hex("04");
+    QTest::newRow("bcd") << int(ValueCoding::Bcd) << 0 << 255 << 128 << hex("01 28");
+    QTest::newRow("bcd above the range") << int(ValueCoding::Bcd) << 0 << 255 << 300 << hex("02 55");
+    QTest::newRow("bcd below the range") << int(ValueCoding::Bcd) << 1 << 9999 << 0 << hex("00 01");
+    QTest::newRow("bcd top") << int(ValueCoding::Bcd) << 1 << 9999 << 9999 << hex("99 99");
+    QTest::newRow("M1 from 00") << int(ValueCoding::MemoryFrom0) << 1 << 4 << 1 << hex("00");
+    QTest::newRow("M4 from 00") << int(ValueCoding::MemoryFrom0) << 1 << 4 << 4 << hex("03");
+    QTest::newRow("M0 from 00") << int(ValueCoding::MemoryFrom0) << 1 << 4 << 0 << hex("00");
+    QTest::newRow("M1 from 01") << int(ValueCoding::MemoryFrom1) << 1 << 8 << 1 << hex("01");
+    QTest::newRow("M8 from 01") << int(ValueCoding::MemoryFrom1) << 1 << 8 << 8 << hex("08");
+    QTest::newRow("M9 from 01") << int(ValueCoding::MemoryFrom1) << 1 << 8 << 9 << hex("08");
+}
+
+void TestCivCore::settingValues()
+{
+    QFETCH(int, coding);
+    QFETCH(int, minimum);
+    QFETCH(int, maximum);
+    QFETCH(int, value);
+    QFETCH(QByteArray, bytes);
+    const KeyerSetting row{SettingKind::PresentNumber, {0x1A, 0x05, 0x01, 0x57}, ValueCoding(coding), minimum, maximum, "Nr"};
+    QCOMPARE(row.readBody().toHex(' '), hex("1A 05 01 57").toHex(' '));
+    QCOMPARE(row.writeBody(value).toHex(' '), (hex("1A 05 01 57") + bytes).toHex(' '));
+    QCOMPARE(row.decode(bytes), std::optional<int>(qBound(minimum, value, maximum)));
+}
+
+void TestCivCore::settingReplies()
+{
+    const KeyerSetting number{SettingKind::PresentNumber, {0x1A, 0x05, 0x49}, ValueCoding::Bcd, 1, 9999, "Nr"};
+    // A number below 100 may come as one BCD byte; bytes after the value do not count.
+    QCOMPARE(number.decode(hex("07")), std::optional<int>(7));
+    QCOMPARE(number.decode(hex("12 34 56")), std::optional<int>(1234));
+    // A reply without a value carries none.
+    QCOMPARE(number.decode(QByteArray()), std::nullopt);
+
+    QCOMPARE(civ::settingKindForKey(QStringLiteral("speed")), std::optional<SettingKind>(SettingKind::KeySpeed));
+    QCOMPARE(civ::settingKindForKey(QStringLiteral("serial")), std::optional<SettingKind>(SettingKind::PresentNumber));
+    for (const char *other : {"Speed", "speed ", "M1", "model", ""})
+        QVERIFY2(!civ::settingKindForKey(QString::fromLatin1(other)), other);
+    // Every kind has its own key.
+    std::set<QString> keys;
+    for (const civ::SettingKindInfo &info : civ::settingKinds())
+        QVERIFY(keys.insert(QString::fromLatin1(info.key)).second);
+    QCOMPARE(int(keys.size()), 4);
+}
+
 void TestCivCore::models_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("id");
     QTest::addColumn<int>("memories");
     QTest::addColumn<int>("length");
-    QTest::addColumn<bool>("keySpeed");
-    QTest::addColumn<bool>("serialSettings");
-    QTest::addColumn<QByteArray>("items");  // number style, trigger, serial number
-    QTest::addColumn<QString>("sendable");  // a text every character of which the rig takes
-    QTest::addColumn<QString>("refused");   // characters it does not take
+    QTest::addColumn<QStringList>("settings");  // in the order they are read and stored
+    QTest::addColumn<QString>("sendable");      // a text every character of which the rig takes
+    QTest::addColumn<QString>("refused");       // characters it does not take
     const QString printable = QStringLiteral("CQ TEST de k1abc ~{}|\\_=+-");
     const QString keyer = QStringLiteral("CQ TEST DE K1ABC 5NN ^AR ? / , . @ *");
-    QTest::newRow("IC-746") << "IC-746" << 0x56 << 4 << 50 << true << false << QByteArray() << printable
-                            << QStringLiteral("\u00e9\t");
-    QTest::newRow("IC-746Pro") << "IC-746Pro" << 0x66 << 4 << 50 << true << true << hex("51 52 53") << printable
+    const QString notKeyer = QStringLiteral("-=!\"~");
+    const QString speed = QStringLiteral("speed 14 0C Bcd 0..255");
+    // One item byte each, the trigger counted from 00 = M1.
+    const auto classic = [&speed](const char *style, const char *trigger, const char *number) {
+        return QStringList{speed,
+                           QStringLiteral("style 1A 05 %1 Byte 0..4 (Normal, 190 as ANO, 90 as NO, 190 as ANT, 90 as NT)")
+                               .arg(QLatin1String(style)),
+                           QStringLiteral("trigger 1A 05 %1 MemoryFrom0 1..4").arg(QLatin1String(trigger)),
+                           QStringLiteral("serial 1A 05 %1 Bcd 1..9999").arg(QLatin1String(number))};
+    };
+    // Two item bytes each, the trigger counted from 01 = M1, the styles in another order.
+    const auto later = [&speed](int memories, const char *style, const char *trigger, const char *number) {
+        return QStringList{speed,
+                           QStringLiteral("style 1A 05 %1 Byte 0..4 (Normal, 190 as ANO, 190 as ANT, 90 as NO, 90 as NT)")
+                               .arg(QLatin1String(style)),
+                           QStringLiteral("trigger 1A 05 %1 MemoryFrom1 1..%2").arg(QLatin1String(trigger)).arg(memories),
+                           QStringLiteral("serial 1A 05 %1 Bcd 1..9999").arg(QLatin1String(number))};
+    };
+    QTest::newRow("IC-746") << "IC-746" << 0x56 << 4 << 50 << QStringList{speed} << printable << QStringLiteral("\u00e9\t");
+    QTest::newRow("IC-746Pro") << "IC-746Pro" << 0x66 << 4 << 50 << classic("51", "52", "53") << printable
                                << QStringLiteral("\u00e9");
-    QTest::newRow("IC-756Pro") << "IC-756Pro" << 0x5C << 4 << 55 << true << false << QByteArray() << printable
+    QTest::newRow("IC-756Pro") << "IC-756Pro" << 0x5C << 4 << 55 << QStringList{speed} << printable
                                << QStringLiteral("\u00fd");
-    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << 0x64 << 4 << 55 << true << true << hex("47 48 49") << printable
+    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << 0x64 << 4 << 55 << classic("47", "48", "49") << printable
                                 << QStringLiteral("\u00fe");
-    QTest::newRow("IC-7410") << "IC-7410" << 0x80 << 4 << 70 << true << false << QByteArray()
-                             << keyer + QStringLiteral(" cq test") << QStringLiteral("-=!\"~");
-    QTest::newRow("IC-9100") << "IC-9100" << 0x7C << 4 << 70 << true << false << QByteArray()
-                             << keyer + QStringLiteral(" cq test") << QStringLiteral("-=!\"~");
-    QTest::newRow("IC-7700") << "IC-7700" << 0x74 << 4 << 70 << false << false << QByteArray() << keyer
-                             << QStringLiteral("-=!\"~");
-    QTest::newRow("IC-705") << "IC-705" << 0xA4 << 8 << 70 << true << false << QByteArray() << keyer
-                            << QStringLiteral("-=!\"~");
-    QTest::newRow("IC-7610") << "IC-7610" << 0x98 << 8 << 70 << true << false << QByteArray() << keyer
-                             << QStringLiteral("-=!\"~");
-    QTest::newRow("IC-7851") << "IC-7851" << 0x8E << 8 << 70 << false << false << QByteArray() << keyer
-                             << QStringLiteral("-=!\"~");
+    QTest::newRow("IC-7410") << "IC-7410" << 0x80 << 4 << 70 << later(4, "00 65", "00 66", "00 67")
+                             << keyer + QStringLiteral(" cq test") << notKeyer;
+    QTest::newRow("IC-9100") << "IC-9100" << 0x7C << 4 << 70 << later(4, "00 92", "00 93", "00 94")
+                             << keyer + QStringLiteral(" cq test") << notKeyer;
+    QTest::newRow("IC-7000") << "IC-7000" << 0x70 << 4 << 70 << later(4, "00 97", "00 98", "00 99") << keyer
+                             << notKeyer;
+    QTest::newRow("IC-7700") << "IC-7700" << 0x74 << 4 << 70 << QStringList{speed} << keyer << notKeyer;
+    QTest::newRow("IC-7300") << "IC-7300" << 0x94 << 8 << 70 << later(8, "01 55", "01 56", "01 57") << keyer
+                             << notKeyer;
+    QTest::newRow("IC-9700") << "IC-9700" << 0xA2 << 8 << 70 << later(8, "02 18", "02 19", "02 20") << keyer
+                             << notKeyer;
+    QTest::newRow("IC-705") << "IC-705" << 0xA4 << 8 << 70 << later(8, "02 46", "02 47", "02 48") << keyer
+                            << notKeyer;
+    QTest::newRow("IC-7610") << "IC-7610" << 0x98 << 8 << 70 << later(8, "02 22", "02 23", "02 24") << keyer
+                             << notKeyer;
+    QTest::newRow("IC-7851") << "IC-7851" << 0x8E << 8 << 70 << QStringList{speed} << keyer << notKeyer;
 }
 
 void TestCivCore::models()
@@ -198,15 +304,21 @@ void TestCivCore::models()
     QFETCH(QString, name);
     const RigModel *model = civ::findRigModel(name);
     QVERIFY(model);
-    QCOMPARE(QString::fromLatin1(model->name), name);
+    QCOMPARE(model->nameText(), name);
     QTEST(int(model->id), "id");
     QTEST(model->memoryCount, "memories");
     QTEST(model->memoryLength, "length");
-    QTEST(model->hasKeySpeed, "keySpeed");
-    QTEST(model->hasSerialNumberSettings, "serialSettings");
-    const QByteArray items =
-        model->numberStyleItem.toBytes() + model->triggerItem.toBytes() + model->serialNumberItem.toBytes();
-    QTEST(items, "items");
+    QStringList settings;
+    for (const KeyerSetting &row : model->settings) {
+        settings << describe(row);
+        QCOMPARE(model->setting(row.kind), &row);
+    }
+    QTEST(settings, "settings");
+    // The kinds without a row have no setting.
+    int kinds = 0;
+    for (const civ::SettingKindInfo &kind : civ::settingKinds())
+        kinds += model->setting(kind.kind) != nullptr;
+    QCOMPARE(kinds, int(model->settings.size()));
 
     // The characters: a text the rig takes passes whole; each refused
     // character is named, once, in order.
@@ -214,7 +326,9 @@ void TestCivCore::models()
     QFETCH(QString, refused);
     const QString prepared = civ::preparedKeyerText(sendable, model);
     QCOMPARE(civ::unsendableCharacters(prepared, model), QString());
+    QCOMPARE(civ::firstUnsendableCharacter(sendable, model), std::nullopt);
     QCOMPARE(civ::unsendableCharacters(civ::preparedKeyerText(refused + sendable + refused, model), model), refused);
+    QCOMPARE(civ::firstUnsendableCharacter(sendable + refused, model), std::optional<QChar>(refused.front()));
     // Lower case stays only where the rig has it.
     QCOMPARE(prepared.contains(QLatin1String("de k1abc")) || prepared.contains(QLatin1String("cq test")),
              model->keepsLowerCase);
@@ -223,8 +337,8 @@ void TestCivCore::models()
     const std::vector<RigModel> &table = civ::rigModels();
     const std::ptrdiff_t place = model - table.data();
     QVERIFY(place >= 0 && place < std::ptrdiff_t(table.size()));
-    const QStringList menuOrder{"IC-746",  "IC-746Pro", "IC-756Pro", "IC-756Pro2", "IC-7410",
-                                "IC-9100", "IC-7700",   "IC-705",    "IC-7610",    "IC-7851"};
+    const QStringList menuOrder{"IC-746",  "IC-746Pro", "IC-756Pro", "IC-756Pro2", "IC-7410", "IC-9100", "IC-7000",
+                                "IC-7700", "IC-7300",   "IC-9700",   "IC-705",     "IC-7610", "IC-7851"};
     QCOMPARE(int(table.size()), menuOrder.size());
     QCOMPARE(menuOrder.indexOf(name), int(place));
 }
@@ -235,6 +349,7 @@ void TestCivCore::modelTableFitsTheProtocol()
 {
     std::set<int> ids;
     std::set<QString> names;
+    const QByteArray memoryRead = hex("1A 02");
     for (const RigModel &m : civ::rigModels()) {
         const QByteArray row(m.name);
         // The ID is the default address: a device address, not ours or the broadcast.
@@ -242,21 +357,51 @@ void TestCivCore::modelTableFitsTheProtocol()
                  row);
         // The ID query tells the rigs apart by ID alone.
         QVERIFY2(ids.insert(m.id).second, row);
-        QVERIFY2(names.insert(QString::fromLatin1(m.name)).second, row);
+        QVERIFY2(names.insert(m.nameText()).second, row);
         QVERIFY2(m.memoryCount >= 1 && m.memoryLength >= 1, row);
         // A memory reply (sub-command, memory number, text) must fit the receiver.
         QVERIFY2(m.memoryLength + 2 <= civ::MaxDataBytes, row);
-        const bool anyItem = !m.numberStyleItem.isEmpty() || !m.triggerItem.isEmpty() || !m.serialNumberItem.isEmpty();
-        const bool allItems = !m.numberStyleItem.isEmpty() && !m.triggerItem.isEmpty() && !m.serialNumberItem.isEmpty();
-        QVERIFY2(m.hasSerialNumberSettings ? allItems : !anyItem, row);
+
+        std::set<SettingKind> kinds;
+        for (const KeyerSetting &s : m.settings) {
+            const QByteArray where = row + ' ' + civ::settingKindInfo(s.kind).key;
+            QVERIFY2(kinds.insert(s.kind).second, where);  // one row per kind
+            QVERIFY2(s.command.size >= 2 && s.minimum <= s.maximum && s.caption, where);
+            // A reply is taken for the row whose read body it starts with:
+            // no row's body may start another's, nor a memory's.
+            QVERIFY2(!s.readBody().startsWith(memoryRead), where);
+            for (const KeyerSetting &other : m.settings)
+                QVERIFY2(&other == &s || !other.readBody().startsWith(s.readBody()), where);
+            if (s.coding == ValueCoding::MemoryFrom0 || s.coding == ValueCoding::MemoryFrom1)
+                QVERIFY2(s.minimum >= 1 && s.maximum <= m.memoryCount, where);
+            // Every value of the range goes out in a frame the receiver
+            // takes, without an end mark or a preamble inside, and comes
+            // back from a reply carrying the same bytes.
+            for (int v = s.minimum; v <= s.maximum; ++v) {
+                const QByteArray body = s.writeBody(v);
+                if (body.contains(char(civ::EndOfMessage)) || body.contains(char(civ::Preamble)) ||
+                    body.size() - 1 > civ::MaxDataBytes || s.decode(body.mid(s.command.size)) != v)
+                    QFAIL(qPrintable(QStringLiteral("%1: %2 goes out as %3")
+                                         .arg(QString::fromLatin1(where))
+                                         .arg(v)
+                                         .arg(QString::fromLatin1(body.toHex(' ')))));
+                if (s.choices)
+                    QVERIFY2(!s.choiceCaption(v).trimmed().isEmpty(), where);
+            }
+        }
     }
 }
 
 void TestCivCore::unknownModels()
 {
     for (const QString &name : {QStringLiteral("ic-756pro2"), QStringLiteral("IC-756PRO"), QStringLiteral("IC-756"),
-                                QStringLiteral("IC-756Pro "), QStringLiteral("IC-7300"), QString()})
+                                QStringLiteral("IC-756Pro "), QStringLiteral("IC-7"), QString()})
         QVERIFY2(!civ::findRigModel(name), qPrintable(name));
+}
+
+void TestCivCore::defaultModel()
+{
+    QCOMPARE(&civ::defaultRigModel(), civ::findRigModel(QStringLiteral("IC-756Pro")));
 }
 
 void TestCivCore::modelIdText()

@@ -3,6 +3,7 @@
 // Each case looks at the exit status, stdout, stderr, the frames that
 // reached the rig and the rig's state afterwards.
 #include "pty.h"
+#include "rigmodels.h"
 #include "rigsim.h"
 #include "simrig.h"
 
@@ -51,15 +52,23 @@ QList<QByteArray> Bodies(const rigsim::RigSim &sim, int from = 0)
     return bodies;
 }
 
-// What a read of the model asks, in order.
+// The model's row in the table; every name the cases use is in it.
+const RigModel &Model(const QString &name)
+{
+    const RigModel *model = civ::findRigModel(name);
+    if (!model)
+        qFatal("no model %s in the table", qPrintable(name));
+    return *model;
+}
+
+// What a read of the model asks, in order: the ID, each memory, each setting.
 QList<QByteArray> ReadBodies(const QString &model)
 {
-    QList<QByteArray> bodies{Hex("19 00"), Hex("1A 02 01"), Hex("1A 02 02"), Hex("1A 02 03"), Hex("1A 02 04"),
-                             Hex("14 0C")};
-    if (model == QLatin1String("IC-756Pro2"))
-        bodies << Hex("1A 05 47") << Hex("1A 05 48") << Hex("1A 05 49");
-    else if (model == QLatin1String("IC-746Pro"))
-        bodies << Hex("1A 05 51") << Hex("1A 05 52") << Hex("1A 05 53");
+    QList<QByteArray> bodies{Hex("19 00")};
+    for (int n = 1; n <= Model(model).memoryCount; ++n)
+        bodies << Hex("1A 02") + char(n);
+    for (const civ::KeyerSetting &setting : Model(model).settings)
+        bodies << setting.readBody();
     return bodies;
 }
 
@@ -73,14 +82,47 @@ QStringList ValueLines(const QString &text)
     return lines;
 }
 
-// The fixture rig as a message set of the model: the serial-number
-// settings only where the model has them, the trigger as 1..4.
+// The settings of a message set, each value as a set states it (the trigger
+// as a memory number 1..n), for those the model has.
+struct SetSettings {
+    int speed, style, trigger, serial;
+};
+
+// A message set of the model: the fixture rig's memories, the given settings.
+QStringList SetOf(const QString &model, const SetSettings &values)
+{
+    const QStringList texts{"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?", "", "", "", ""};
+    QStringList lines{"model=" + model};
+    for (int n = 1; n <= Model(model).memoryCount; ++n)
+        lines << QStringLiteral("M%1=%2").arg(n).arg(texts.at(n - 1));
+    const QMap<civ::SettingKind, int> value{{civ::SettingKind::KeySpeed, values.speed},
+                                            {civ::SettingKind::NumberStyle, values.style},
+                                            {civ::SettingKind::CountUpTrigger, values.trigger},
+                                            {civ::SettingKind::PresentNumber, values.serial}};
+    for (const civ::SettingKindInfo &kind : civ::settingKinds())
+        if (Model(model).setting(kind.kind))
+            lines << QStringLiteral("%1=%2").arg(QLatin1String(kind.key)).arg(value.value(kind.kind));
+    return lines;
+}
+
+// The fixture rig as a message set of the model: the settings only where the
+// model has them, the trigger as 1..n.
 QStringList FixtureSet(const QString &model)
 {
-    QStringList lines{"model=" + model, "M1=CQ TEST DE K1ABC", "M2=TU 5NN", "M3=", "M4=QRZ?", "speed=28"};
-    if (model.endsWith(QLatin1String("Pro2")) || model == QLatin1String("IC-746Pro"))
-        lines << "style=3" << "trigger=3" << "serial=1234";
-    return lines;
+    return SetOf(model, {28, 3, 3, 1234});
+}
+
+// A message set's lines as the JSON object read --json prints.
+QJsonObject JsonOf(const QStringList &lines)
+{
+    QJsonObject o;
+    for (const QString &line : lines) {
+        const QString key = line.section(QLatin1Char('='), 0, 0);
+        const QString value = line.section(QLatin1Char('='), 1);
+        const bool number = civ::settingKindForKey(key).has_value();
+        o.insert(key, number ? QJsonValue(value.toInt()) : QJsonValue(value));
+    }
+    return o;
 }
 
 struct Run {
@@ -143,6 +185,10 @@ private slots:
     void detectWithoutARig();
     void everyModel_data();
     void everyModel();
+    void laterRigReadAndWrite_data();
+    void laterRigReadAndWrite();
+    void laterRigSetRoundTrip_data();
+    void laterRigSetRoundTrip();
 
 private:
     // Starts the simulator with its link in the case's folder.
@@ -263,21 +309,12 @@ void TestCli::readPrintsTheRig()
         QJsonParseError error;
         const QJsonDocument doc = QJsonDocument::fromJson(r.out.toUtf8(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
-        QJsonObject want;
-        for (const QString &line : lines) {
-            const QString key = line.section(QLatin1Char('='), 0, 0);
-            const QString value = line.section(QLatin1Char('='), 1);
-            const bool number = key == QLatin1String("speed") || key == QLatin1String("style") ||
-                                key == QLatin1String("trigger") || key == QLatin1String("serial");
-            want.insert(key, number ? QJsonValue(value.toInt()) : QJsonValue(value));
-        }
-        QCOMPARE(doc.object(), want);
+        QCOMPARE(doc.object(), JsonOf(lines));
     }
     // A read asks only what the model has, at the model's address.
     QCOMPARE(Bodies(*sim_), ReadBodies(model));
-    const std::uint8_t address = model == QLatin1String("IC-756Pro2") ? 0x64 : 0x5C;
     for (const rigsim::Frame &f : sim_->receivedFrames())
-        QCOMPARE(int(f.to), IsIdQuery(f) ? 0x00 : int(address));
+        QCOMPARE(int(f.to), IsIdQuery(f) ? 0x00 : int(Model(model).id));
 }
 
 void TestCli::writeSendsOnlyTheGivenItems_data()
@@ -585,6 +622,22 @@ void TestCli::usageErrors_data()
                                     << QStringLiteral("cannot send '\u00C9'");
     QTest::newRow("text too long") << line + QStringList{"write", "--m1", QString(56, QLatin1Char('A'))}
                                    << "M1 is longer than the IC-756Pro2 keeps (55 characters)";
+    // The trigger's range is the rig's memories, the later rigs' style 0..4
+    // and number 1..9999 as the older ones'.
+    for (const char *model : {"IC-7300", "IC-9700", "IC-7610", "IC-705"})
+        QTest::addRow("--trigger 9 on the %s", model)
+            << QStringList{"--port", "LINK", "--model", model, "write", "--trigger", "9"}
+            << "--trigger must be a whole number from 1 to 8";
+    for (const char *model : {"IC-7410", "IC-9100", "IC-7000"})
+        QTest::addRow("--trigger 5 on the %s", model)
+            << QStringList{"--port", "LINK", "--model", model, "write", "--trigger", "5"}
+            << "--trigger must be a whole number from 1 to 4";
+    QTest::newRow("--style 5 on the IC-7300")
+        << QStringList{"--port", "LINK", "--model", "IC-7300", "write", "--style", "5"}
+        << "--style must be a whole number from 0 to 4";
+    QTest::newRow("--serial 0 on the IC-705")
+        << QStringList{"--port", "LINK", "--model", "IC-705", "write", "--serial", "0"}
+        << "--serial must be a whole number from 1 to 9999";
     QTest::newRow("setting the model lacks")
         << QStringList{"--port", "LINK", "--model", "IC-756Pro", "write", "--serial", "5"}
         << "the IC-756Pro has no serial setting";
@@ -592,8 +645,8 @@ void TestCli::usageErrors_data()
                                      << "--port must be COM1..COM9 or a device path";
     QTest::newRow("--address ZZ") << line + QStringList{"--address", "ZZ", "read"}
                                   << "'ZZ' is not a valid hexadecimal CI-V address";
-    QTest::newRow("unknown model") << QStringList{"--port", "LINK", "--model", "IC-7300", "read"}
-                                   << "'IC-7300' is not a rig model this program knows";
+    QTest::newRow("unknown model") << QStringList{"--port", "LINK", "--model", "IC-R8600", "read"}
+                                   << "'IC-R8600' is not a rig model this program knows";
     QTest::newRow("--baud 300") << line + QStringList{"--baud", "300", "read"} << "--baud must be one of";
     QTest::newRow("write with nothing to write") << line + QStringList{"write"} << "write needs at least one of";
     QTest::newRow("--json with save") << line + QStringList{"save", "x.txt", "--json"} << "--json goes with read";
@@ -816,15 +869,17 @@ void TestCli::everyModel_data()
     QTest::addColumn<QString>("model");
     QTest::addColumn<int>("memories");
     QTest::addColumn<int>("length");
-    QTest::addColumn<bool>("keySpeed");
     QTest::addColumn<QString>("refused");  // a character the model's memories do not take, or none
-    QTest::newRow("IC-746") << "IC-746" << 4 << 50 << true << "";
-    QTest::newRow("IC-7410") << "IC-7410" << 4 << 70 << true << "-";
-    QTest::newRow("IC-9100") << "IC-9100" << 4 << 70 << true << "=";
-    QTest::newRow("IC-7700") << "IC-7700" << 4 << 70 << false << "!";
-    QTest::newRow("IC-705") << "IC-705" << 8 << 70 << true << "~";
-    QTest::newRow("IC-7610") << "IC-7610" << 8 << 70 << true << "(";
-    QTest::newRow("IC-7851") << "IC-7851" << 8 << 70 << false << "+";
+    QTest::newRow("IC-746") << "IC-746" << 4 << 50 << "";
+    QTest::newRow("IC-7410") << "IC-7410" << 4 << 70 << "-";
+    QTest::newRow("IC-9100") << "IC-9100" << 4 << 70 << "=";
+    QTest::newRow("IC-7000") << "IC-7000" << 4 << 70 << "#";
+    QTest::newRow("IC-7700") << "IC-7700" << 4 << 70 << "!";
+    QTest::newRow("IC-7300") << "IC-7300" << 8 << 70 << "$";
+    QTest::newRow("IC-9700") << "IC-9700" << 8 << 70 << "%";
+    QTest::newRow("IC-705") << "IC-705" << 8 << 70 << "~";
+    QTest::newRow("IC-7610") << "IC-7610" << 8 << 70 << "(";
+    QTest::newRow("IC-7851") << "IC-7851" << 8 << 70 << "+";
 }
 
 // Each model reads its own memories and settings and takes a write of its
@@ -835,20 +890,14 @@ void TestCli::everyModel()
     QFETCH(QString, model);
     QFETCH(int, memories);
     QFETCH(int, length);
-    QFETCH(bool, keySpeed);
     QFETCH(QString, refused);
     QVERIFY(StartSim({Rig(model.toStdString())}));
 
     const Run read = Cli({"--port", "LINK", "--model", model, "read"});
     QCOMPARE(read.err, QString());
     QCOMPARE(read.status, 0);
-    QStringList lines{"model=" + model};
-    const QStringList texts{"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?", "", "", "", ""};
-    for (int n = 1; n <= memories; ++n)
-        lines << QStringLiteral("M%1=%2").arg(n).arg(texts.at(n - 1));
-    if (keySpeed)
-        lines << "speed=28";
-    QCOMPARE(ValueLines(read.out), lines);
+    QCOMPARE(ValueLines(read.out), FixtureSet(model));
+    QCOMPARE(Bodies(*sim_), ReadBodies(model));
 
     const int frames = int(sim_->receivedFrames().size());
     const QString last = QStringLiteral("--m%1").arg(memories);
@@ -873,6 +922,158 @@ void TestCli::everyModel()
         QVERIFY2(bad.err.contains(QStringLiteral("M1: cannot send '%1'").arg(refused)), qPrintable(bad.err));
         QCOMPARE(int(sim_->receivedFrames().size()), before);
     }
+}
+
+namespace {
+// The later rigs' contest-number settings: the items (style, trigger,
+// serial) and, each as values and as the bytes after the item, what the
+// rig holds and what a write gives. The trigger is a memory number 1..n.
+void LaterRigRows()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QList<QByteArray>>("items");
+    QTest::addColumn<QList<int>>("held");
+    QTest::addColumn<QList<QByteArray>>("heldBytes");
+    QTest::addColumn<QList<int>>("given");
+    QTest::addColumn<QList<QByteArray>>("givenBytes");
+
+    const auto row = [](const char *model, std::initializer_list<const char *> items, QList<int> held,
+                        std::initializer_list<const char *> heldBytes, QList<int> given,
+                        std::initializer_list<const char *> givenBytes) {
+        const auto hex = [](std::initializer_list<const char *> texts) {
+            QList<QByteArray> list;
+            for (const char *text : texts)
+                list << Hex(text);
+            return list;
+        };
+        QTest::newRow(model) << model << hex(items) << held << hex(heldBytes) << given << hex(givenBytes);
+    };
+    row("IC-7300", {"1A 05 01 55", "1A 05 01 56", "1A 05 01 57"}, {4, 1, 9999}, {"04", "01", "99 99"},
+        {1, 8, 1234}, {"01", "08", "12 34"});
+    row("IC-9700", {"1A 05 02 18", "1A 05 02 19", "1A 05 02 20"}, {2, 8, 100}, {"02", "08", "01 00"},
+        {0, 2, 7}, {"00", "02", "00 07"});
+    row("IC-7610", {"1A 05 02 22", "1A 05 02 23", "1A 05 02 24"}, {1, 5, 42}, {"01", "05", "00 42"},
+        {4, 1, 9999}, {"04", "01", "99 99"});
+    row("IC-705", {"1A 05 02 46", "1A 05 02 47", "1A 05 02 48"}, {3, 4, 5000}, {"03", "04", "50 00"},
+        {2, 7, 1}, {"02", "07", "00 01"});
+    row("IC-7410", {"1A 05 00 65", "1A 05 00 66", "1A 05 00 67"}, {0, 4, 1}, {"00", "04", "00 01"},
+        {3, 2, 250}, {"03", "02", "02 50"});
+    row("IC-9100", {"1A 05 00 92", "1A 05 00 93", "1A 05 00 94"}, {4, 2, 77}, {"04", "02", "00 77"},
+        {1, 4, 8000}, {"01", "04", "80 00"});
+    row("IC-7000", {"1A 05 00 97", "1A 05 00 98", "1A 05 00 99"}, {2, 3, 9}, {"02", "03", "00 09"},
+        {0, 1, 1000}, {"00", "01", "10 00"});
+}
+
+// The fixture rig holding the row's style, trigger (1..n) and serial.
+rigsim::DeviceOptions LaterRig(const QString &model, const QList<int> &held)
+{
+    rigsim::DeviceOptions rig = Rig(model.toStdString());
+    rig.numberStyle = held.at(0);
+    rig.trigger = held.at(1) - 1;
+    rig.serialNumber = held.at(2);
+    return rig;
+}
+
+// The write bodies: each item followed by its value's bytes.
+QList<QByteArray> ItemWrites(const QList<QByteArray> &items, const QList<QByteArray> &values)
+{
+    QList<QByteArray> writes;
+    for (qsizetype i = 0; i < items.size(); ++i)
+        writes << items.at(i) + values.at(i);
+    return writes;
+}
+}  // namespace
+
+void TestCli::laterRigReadAndWrite_data()
+{
+    LaterRigRows();
+}
+
+// read --json prints the settings as the rig holds them, the trigger as its
+// memory number; write sends each given setting to its item.
+void TestCli::laterRigReadAndWrite()
+{
+    QFETCH(QString, model);
+    QFETCH(QList<QByteArray>, items);
+    QFETCH(QList<int>, held);
+    QFETCH(QList<int>, given);
+    QFETCH(QList<QByteArray>, givenBytes);
+    QVERIFY(StartSim({LaterRig(model, held)}));
+    const QStringList line{"--port", "LINK", "--model", model};
+
+    const Run read = Cli(line + QStringList{"read", "--json"});
+    QCOMPARE(read.err, QString());
+    QCOMPARE(read.status, 0);
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(read.out.toUtf8(), &error);
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(doc.object(), JsonOf(SetOf(model, {28, held.at(0), held.at(1), held.at(2)})));
+    // After the memories: the key speed, then the three items.
+    const QList<QByteArray> bodies = Bodies(*sim_);
+    QCOMPARE(bodies.mid(1 + Model(model).memoryCount), QList<QByteArray>{Hex("14 0C")} + items);
+
+    const int before = int(bodies.size());
+    const Run write = Cli(line + QStringList{"write", "--serial", QString::number(given.at(2)), "--trigger",
+                                             QString::number(given.at(1)), "--style", QString::number(given.at(0))});
+    QCOMPARE(write.err, QString());
+    QCOMPARE(write.status, 0);
+    QCOMPARE(write.out, QStringLiteral("number style: stored\ncount up trigger mem: stored\nserial number: stored\n"));
+    QCOMPARE(Bodies(*sim_, before + int(ReadBodies(model).size())), ItemWrites(items, givenBytes));
+    const rigsim::DeviceState after = sim_->device();
+    QCOMPARE((QList<int>{after.numberStyle, after.trigger + 1, after.serialNumber}), given);
+    QCOMPARE(after.keySpeed, 28);
+}
+
+void TestCli::laterRigSetRoundTrip_data()
+{
+    LaterRigRows();
+}
+
+// A set saved from the rig and loaded back finds nothing to write; with
+// --all it writes every item, the settings at their items.
+void TestCli::laterRigSetRoundTrip()
+{
+    QFETCH(QString, model);
+    QFETCH(QList<QByteArray>, items);
+    QFETCH(QList<int>, held);
+    QFETCH(QList<QByteArray>, heldBytes);
+    QVERIFY(StartSim({LaterRig(model, held)}));
+    const QStringList line{"--port", "LINK", "--model", model};
+    const QString file = dir_->filePath(QStringLiteral("set.txt"));
+    const int read = int(ReadBodies(model).size());
+
+    Run r = Cli(line + QStringList{"save", file});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(ValueLines(QString::fromUtf8(saved.readAll())), SetOf(model, {28, held.at(0), held.at(1), held.at(2)}));
+
+    int before = int(sim_->receivedFrames().size());
+    r = Cli(line + QStringList{"load", file});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("nothing to write: the rig holds it already\n"));
+    QCOMPARE(Bodies(*sim_, before), ReadBodies(model));
+
+    before = int(sim_->receivedFrames().size());
+    r = Cli(line + QStringList{"load", file, "--all"});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    const int memories = Model(model).memoryCount;
+    QString out;
+    for (int n = 1; n <= memories; ++n)
+        out += QStringLiteral("M%1: stored\n").arg(n);
+    out += QStringLiteral("key speed: stored\nnumber style: stored\ncount up trigger mem: stored\nserial number: stored\n");
+    QCOMPARE(r.out, out);
+    QList<QByteArray> writes;
+    const char *const texts[] = {"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?", "", "", "", ""};
+    for (int n = 1; n <= memories; ++n)
+        writes << MemoryWrite(n, texts[n - 1], Model(model).memoryLength);
+    writes << Hex("14 0C 00 28") << ItemWrites(items, heldBytes);
+    QCOMPARE(Bodies(*sim_, before + read), writes);
+    const rigsim::DeviceState after = sim_->device();
+    QCOMPARE((QList<int>{after.numberStyle, after.trigger + 1, after.serialNumber}), held);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -4,8 +4,10 @@
 #pragma once
 
 #include "riglink.h"
+#include "rigmodels.h"
 
 #include <QByteArrayList>
+#include <QMap>
 #include <QTimer>
 
 #include <functional>
@@ -45,14 +47,21 @@ public:
     }
 };
 
-// A rig behind the fake link: answers the ID query, memory, key speed and
-// item reads, and OK to every write, from the address it is given.
+// A rig behind the fake link: answers the ID query, the memory reads and
+// the reads of its model's setting rows, and OK to every write, from the
+// address it is given.
 struct FakeRig {
+    const RigModel *model = &civ::defaultRigModel();
     std::uint8_t address = 0x5C;
     std::uint8_t id = 0x5C;
-    QByteArrayList memories{"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?"};
-    QByteArray keySpeed = QByteArray::fromHex("0028");
-    QByteArray items = QByteArray::fromHex("030212");  // style, trigger, serial (one BCD byte: 12)
+    QByteArrayList memories{"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?"};  // the rest are empty
+    // The value bytes of each setting's reply, as the rig codes them.
+    QMap<civ::SettingKind, QByteArray> values{
+        {civ::SettingKind::KeySpeed, QByteArray::fromHex("0028")},
+        {civ::SettingKind::NumberStyle, QByteArray::fromHex("03")},
+        {civ::SettingKind::CountUpTrigger, QByteArray::fromHex("02")},
+        {civ::SettingKind::PresentNumber, QByteArray::fromHex("12")},  // one BCD byte: 12
+    };
     // Requests whose body starts with one of these get NG, or no answer.
     QByteArrayList ng, silent;
     QByteArrayList written;  // bodies of the writes answered OK
@@ -78,13 +87,9 @@ struct FakeRig {
             return reply(body + char(id));
         if (body.startsWith(QByteArray::fromHex("1A02")) && body.size() == 3)
             return reply(body + memories.value(body.at(2) - 1));
-        if (body == QByteArray::fromHex("140C"))
-            return reply(body + keySpeed);
-        if (body.startsWith(QByteArray::fromHex("1A05")) && body.size() == 3) {
-            // Style, trigger, serial number: 47 48 49 on one model, 51 52 53 on the other.
-            const int setting = QByteArray::fromHex("474849515253").indexOf(body.at(2)) % 3;
-            return reply(body + (setting == 2 ? items.mid(2) : items.mid(setting, 1)));
-        }
+        for (const civ::KeyerSetting &row : model->settings)
+            if (body == row.readBody())
+                return reply(body + values.value(row.kind));
         written << body;
         return reply(QByteArray(1, char(0xFB)));
     }

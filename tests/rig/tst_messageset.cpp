@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using civ::SettingKind;
+
 namespace {
 const RigModel &model(const char *name)
 {
@@ -34,17 +36,16 @@ void TestMessageSet::parsesWhatIsGiven()
                             "speed=128\n"
                             "trigger=2\n";
     QStringList errors;
-    const std::optional<MessageSet> set = messageset::parse(text, model("IC-756Pro2"), &errors);
+    const std::optional<KeyerContents> set = messageset::parse(text, model("IC-756Pro2"), &errors);
     QVERIFY2(set, qPrintable(errors.join(" | ")));
     QCOMPARE(set->model, QStringLiteral("IC-756Pro2"));
     QCOMPARE(set->memories, (QMap<int, QString>{{1, "CQ TEST DE K1ABC"}, {3, ""}}));
-    QCOMPARE(set->keySpeed, std::optional<int>(128));
-    QCOMPARE(set->trigger, std::optional<int>(2));
-    QVERIFY(!set->numberStyle && !set->serialNumber);
+    // Only the settings given; the trigger is the memory number as written.
+    QCOMPARE(set->settings, (QMap<SettingKind, int>{{SettingKind::KeySpeed, 128}, {SettingKind::CountUpTrigger, 2}}));
 
-    const std::optional<MessageSet> empty = messageset::parse("", model("IC-746"), &errors);
+    const std::optional<KeyerContents> empty = messageset::parse("", model("IC-746"), &errors);
     QVERIFY(empty);
-    QVERIFY(empty->memories.isEmpty() && empty->model.isEmpty());
+    QVERIFY(empty->isEmpty() && empty->model.isEmpty());
 }
 
 // Every fault is named with its line, and nothing of such a file is taken.
@@ -74,6 +75,9 @@ void TestMessageSet::faults_data()
                                            << QStringList{"line 1: the IC-756Pro has no serial setting"};
     QTest::newRow("unknown model") << QByteArray("model=IC-9999\n") << "IC-746"
                                    << QStringList{"line 1: 'IC-9999' is not a rig model this program knows"};
+    // Each setting's range is its row's: the trigger runs up to the rig's last memory.
+    QTest::newRow("trigger of an eight-memory rig") << QByteArray("trigger=9\n") << "IC-705"
+                                                    << QStringList{"line 1: trigger must be a whole number from 1 to 8"};
     QTest::newRow("eight memories, no ninth") << QByteArray("M8=TU\nM9=X\n") << "IC-705"
                                               << QStringList{"line 2: the IC-705 has no memory M9"};
     QTest::newRow("a character the rig's keyer table lacks") << QByteArray("M1=CQ\nM6=5NN - TU\n") << "IC-705"
@@ -89,7 +93,7 @@ void TestMessageSet::faults()
     QFETCH(QByteArray, text);
     QFETCH(QString, target);
     QStringList errors;
-    const std::optional<MessageSet> set = messageset::parse(text, model(qPrintable(target)), &errors);
+    const std::optional<KeyerContents> set = messageset::parse(text, model(qPrintable(target)), &errors);
     QVERIFY(!set);
     QTEST(errors, "errors");
 }
@@ -99,11 +103,12 @@ void TestMessageSet::faults()
 void TestMessageSet::laterRigs()
 {
     QStringList errors;
-    const std::optional<MessageSet> eight =
-        messageset::parse("model=IC-705\nM1=cq test\nM8=" + QByteArray(70, 'E') + "\n", model("IC-705"), &errors);
+    const std::optional<KeyerContents> eight =
+        messageset::parse("model=IC-705\nM1=cq test\nM8=" + QByteArray(70, 'E') + "\ntrigger=8\n", model("IC-705"), &errors);
     QVERIFY2(eight, qPrintable(errors.join(" | ")));
     QCOMPARE(eight->memories, (QMap<int, QString>{{1, "CQ TEST"}, {8, QString(70, QLatin1Char('E'))}}));
-    const std::optional<MessageSet> lower = messageset::parse("M4=cq test de k1abc\n", model("IC-7410"), &errors);
+    QCOMPARE(eight->setting(SettingKind::CountUpTrigger), std::optional<int>(8));
+    const std::optional<KeyerContents> lower = messageset::parse("M4=cq test de k1abc\n", model("IC-7410"), &errors);
     QVERIFY2(lower, qPrintable(errors.join(" | ")));
     QCOMPARE(lower->memories, (QMap<int, QString>{{4, "cq test de k1abc"}}));
 }
@@ -112,18 +117,18 @@ void TestMessageSet::roundTripThroughAFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    MessageSet set;
+    KeyerContents set;
     set.model = QStringLiteral("IC-746Pro");
     set.memories = {{1, "CQ TEST DE K1ABC"}, {2, ""}, {4, "73 ~ TU"}};
-    set.keySpeed = 0;
-    set.numberStyle = 4;
-    set.trigger = 4;
-    set.serialNumber = 9999;
+    set.settings = {{SettingKind::KeySpeed, 0},
+                    {SettingKind::NumberStyle, 4},
+                    {SettingKind::CountUpTrigger, 4},
+                    {SettingKind::PresentNumber, 9999}};
     const QString path = dir.filePath(QStringLiteral("contest.txt"));
     QString error;
     QVERIFY2(messageset::save(path, set, &error), qPrintable(error));
     QStringList errors;
-    const std::optional<MessageSet> back = messageset::load(path, model("IC-746Pro"), &errors);
+    const std::optional<KeyerContents> back = messageset::load(path, model("IC-746Pro"), &errors);
     QVERIFY2(back, qPrintable(errors.join(" | ")));
     QVERIFY(*back == set);
     // Written over: the new contents replace the old ones whole.
@@ -136,7 +141,7 @@ void TestMessageSet::fileThatCannotBeWritten()
 {
     QTemporaryDir dir;
     QString error;
-    QVERIFY(!messageset::save(dir.filePath(QStringLiteral("no/such/folder/set.txt")), MessageSet{}, &error));
+    QVERIFY(!messageset::save(dir.filePath(QStringLiteral("no/such/folder/set.txt")), KeyerContents{}, &error));
     QVERIFY2(error.startsWith(QStringLiteral("cannot write ")), qPrintable(error));
     QStringList errors;
     QVERIFY(!messageset::load(dir.filePath(QStringLiteral("missing.txt")), model("IC-746"), &errors));

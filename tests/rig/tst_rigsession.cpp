@@ -1,11 +1,16 @@
-// The session against a fake link: the read cycle step by step, the
-// dispatch of every kind of reply, and the stores, without a port or a
-// window.
+// The session against a fake link: the read plan step by step, the dispatch
+// of every kind of reply, and the stores, without a port or a window.
 #include "fakelink.h"
+#include "keyertext.h"
+#include "messageset.h"
 #include "rigsession.h"
 
 #include <QSignalSpy>
 #include <QtTest>
+
+using civ::SettingKind;
+using civ::ValueCoding;
+using store::WriteResult;
 
 namespace {
 QByteArray Hex(const char *text)
@@ -25,6 +30,100 @@ QStringList Texts(const QSignalSpy &spy)
         texts << call.at(0).toString();
     return texts;
 }
+
+// What the window shows for each write that ended (from writeEnded): its
+// failure text, empty for one that went well.
+QStringList FailureTexts(const QSignalSpy &ended)
+{
+    QStringList texts;
+    for (const QList<QVariant> &call : ended)
+        texts << store::failureText(call.at(0).value<store::Item>(), call.at(1).value<WriteResult>());
+    return texts;
+}
+
+// Each write that ended as "item result": "M1 Ok", "key speed Ng".
+QStringList Results(const QSignalSpy &ended)
+{
+    QStringList texts;
+    for (const QList<QVariant> &call : ended)
+        texts << store::itemName(call.at(0).value<store::Item>()) + QLatin1Char(' ') +
+                     QString::fromLatin1(QMetaEnum::fromType<WriteResult>().valueToKey(int(call.at(1).value<WriteResult>())));
+    return texts;
+}
+
+// settingRead's reports as message-set lines: "speed=28".
+QStringList SettingLines(const QSignalSpy &read)
+{
+    QStringList lines;
+    for (const QList<QVariant> &call : read)
+        lines << QStringLiteral("%1=%2")
+                     .arg(QLatin1String(civ::settingKindInfo(call.at(0).value<SettingKind>()).key))
+                     .arg(call.at(1).toInt());
+    return lines;
+}
+
+// The lines of contents as a message set holds them.
+QStringList Lines(const KeyerContents &contents)
+{
+    return QString::fromUtf8(messageset::format(contents)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Two rigs of this test's own, so that the session's handling of their
+// shapes does not follow edits of the table. The later kind: eight
+// memories, two item bytes after 1A 05, the trigger counted from 01 = M1.
+const RigModel &LaterRig()
+{
+    static const RigModel model{"IC-Later", 0x7A, 8, 70,
+                                {{SettingKind::KeySpeed, {0x14, 0x0C}, ValueCoding::Bcd, 0, 255, "Key Speed"},
+                                 {SettingKind::NumberStyle, {0x1A, 0x05, 0x01, 0x55}, ValueCoding::Byte, 0, 4, "Style"},
+                                 {SettingKind::CountUpTrigger, {0x1A, 0x05, 0x01, 0x56}, ValueCoding::MemoryFrom1, 1, 8, "Trig"},
+                                 {SettingKind::PresentNumber, {0x1A, 0x05, 0x01, 0x57}, ValueCoding::Bcd, 1, 9999, "Nr"}}};
+    return model;
+}
+
+// Memories and nothing else.
+const RigModel &BareRig()
+{
+    static const RigModel model{"IC-Bare", 0x7B, 4, 70, {}};
+    return model;
+}
+
+const RigModel &Model(const QString &name)
+{
+    if (name == QLatin1String(LaterRig().name))
+        return LaterRig();
+    if (name == QLatin1String(BareRig().name))
+        return BareRig();
+    const RigModel *model = civ::findRigModel(name);
+    if (!model)
+        qFatal("no model %s", qPrintable(name));
+    return *model;
+}
+
+// Every memory empty and every setting at its lowest value.
+KeyerContents Blank(const RigModel &model)
+{
+    KeyerContents values;
+    for (int n = 1; n <= model.memoryCount; ++n)
+        values.memories.insert(n, QString());
+    for (const civ::KeyerSetting &row : model.settings)
+        values.settings.insert(row.kind, row.minimum);
+    return values;
+}
+
+// How the dispatch table names a request of the plan: "id", "M2", "style".
+QString Key(const RigSession::ReadRequest &request)
+{
+    switch (request.what) {
+    case RigSession::ReadRequest::What::Id:
+        return QStringLiteral("id");
+    case RigSession::ReadRequest::What::Memory:
+        return QStringLiteral("M%1").arg(request.memory);
+    case RigSession::ReadRequest::What::Setting:
+        break;
+    }
+    return QString::fromLatin1(civ::settingKindInfo(request.setting->kind).key);
+}
 }  // namespace
 
 class TestRigSession : public QObject {
@@ -39,9 +138,10 @@ private slots:
     void noAnswerGivesUp_data();
     void noAnswerGivesUp();
     void twoDevicesAnswer();
-    void memoryReplyForAnotherNumber();
+    void onlyTheAwaitedMemoryMovesOn();
     void memoryLongerThanTheModelHolds();
     void freshReadDuringRead();
+    void newModelDuringRead();
     void dispatch_data();
     void dispatch();
     void replyWhileIdleOnlyStores();
@@ -53,20 +153,21 @@ private slots:
     void storeAll();
     void ngThenOk();
     void storeAllNgForM2Only();
-    void storeChangesWritesOnlyWhatIsGiven();
+    void storeAllWritesOnlyWhatIsGiven();
     void silentRigBoundedWait();
     void storeDuringStoreIsRefused();
+    void storeKeepsItsAddress();
     void storesOnlyAfterReady();
     void unsendableTexts();
     void writeNotTaken();
-    void portClosedDuringStore();
+    void storeEndsWithItsPortOrRig_data();
+    void storeEndsWithItsPortOrRig();
     void cancelledStore();
-    void unknownModelStoresNothing();
 
 private:
-    // A session on the fake link with the fake rig answering, model chosen,
-    // the address its ID; the tick stopped.
-    void Start(const QString &model, std::uint8_t id);
+    // A session on the fake link with the fake rig answering as the model,
+    // at the address of its ID; the tick stopped.
+    void Start(const RigModel &model);
     // Steps until the read ends in "Ready" (replies arrive from the loop).
     void ReadToReady();
     FakeLink *link_ = nullptr;
@@ -89,11 +190,12 @@ void TestRigSession::cleanup()
     delete link_;
 }
 
-void TestRigSession::Start(const QString &model, std::uint8_t id)
+void TestRigSession::Start(const RigModel &model)
 {
-    rig_.address = rig_.id = id;
+    rig_.model = &model;
+    rig_.address = rig_.id = model.id;
     session_->setModel(model);
-    session_->setAddressText(QStringLiteral("%1").arg(id, 2, 16, QLatin1Char('0')).toUpper());
+    session_->setAddress(model.id);
     session_->linkOpened();
 }
 
@@ -107,69 +209,78 @@ void TestRigSession::ReadToReady()
 void TestRigSession::fullRead_data()
 {
     QTest::addColumn<QString>("model");
-    QTest::addColumn<int>("id");
-    QTest::addColumn<QByteArrayList>("settings");  // requests after the key speed
-    QTest::newRow("IC-746") << "IC-746" << 0x56 << QByteArrayList{};
-    QTest::newRow("IC-756Pro") << "IC-756Pro" << 0x5C << QByteArrayList{};
-    QTest::newRow("IC-746Pro") << "IC-746Pro" << 0x66
-                               << QByteArrayList{Frame("66", "1A 05 51"), Frame("66", "1A 05 52"), Frame("66", "1A 05 53")};
-    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << 0x64
-                                << QByteArrayList{Frame("64", "1A 05 47"), Frame("64", "1A 05 48"), Frame("64", "1A 05 49")};
+    QTest::addColumn<QByteArray>("serialReply");
+    QTest::addColumn<QByteArrayList>("settings");  // requests after the memories
+    QTest::addColumn<QStringList>("values");       // as message-set lines
+    QTest::newRow("IC-746") << "IC-746" << QByteArray() << QByteArrayList{Frame("56", "14 0C")}
+                            << QStringList{"speed=28"};
+    // The trigger's 02 counts from 00 = M1; the serial number comes as one BCD byte.
+    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << Hex("12")
+                                << QByteArrayList{Frame("64", "14 0C"), Frame("64", "1A 05 47"), Frame("64", "1A 05 48"),
+                                                  Frame("64", "1A 05 49")}
+                                << QStringList{"speed=28", "style=3", "trigger=3", "serial=12"};
+    // Two item bytes; the trigger's 02 counts from 01 = M1.
+    QTest::newRow("later kind") << "IC-Later" << Hex("12 34")
+                                << QByteArrayList{Frame("7A", "14 0C"), Frame("7A", "1A 05 01 55"),
+                                                  Frame("7A", "1A 05 01 56"), Frame("7A", "1A 05 01 57")}
+                                << QStringList{"speed=28", "style=3", "trigger=2", "serial=1234"};
+    QTest::newRow("memories only") << "IC-Bare" << QByteArray() << QByteArrayList{} << QStringList{};
 }
 
 void TestRigSession::fullRead()
 {
     QFETCH(QString, model);
-    QFETCH(int, id);
+    QFETCH(QByteArray, serialReply);
     QFETCH(QByteArrayList, settings);
-    Start(model, std::uint8_t(id));
+    QFETCH(QStringList, values);
+    const RigModel &rig = Model(model);
+    Start(rig);
+    rig_.values[SettingKind::PresentNumber] = serialReply;
     QSignalSpy progress(session_, &RigSession::progress);
     QSignalSpy memories(session_, &RigSession::memoryRead);
-    QSignalSpy speed(session_, &RigSession::keySpeedRead);
-    QSignalSpy style(session_, &RigSession::numberStyleRead);
-    QSignalSpy trigger(session_, &RigSession::triggerRead);
-    QSignalSpy serial(session_, &RigSession::serialNumberRead);
+    QSignalSpy settingsRead(session_, &RigSession::settingRead);
     QSignalSpy started(session_, &RigSession::readStarted);
     ReadToReady();
 
-    const QByteArray to = QByteArray::number(id, 16).toUpper();
+    const QByteArray to = QByteArray::number(rig.id, 16).toUpper();
     QByteArrayList expected{Frame("00", "19 00")};
-    for (const char *n : {"01", "02", "03", "04"})
-        expected << Frame(to, QByteArray("1A 02 ") + n);
-    expected << Frame(to, "14 0C") << settings;
+    QStringList statuses{"Connecting..."};
+    QStringList contents{"# Tolvane message set", "model=" + model};
+    for (int n = 1; n <= rig.memoryCount; ++n) {
+        expected << Frame(to, "1A 02 " + QByteArray::number(n).rightJustified(2, '0'));
+        statuses << QStringLiteral("Reading M%1 ...").arg(n);
+        contents << QStringLiteral("M%1=").arg(n) + QString::fromLatin1(rig_.memories.value(n - 1));
+    }
+    expected << settings;
     QCOMPARE(link_->sent, expected);
 
-    QStringList statuses{"Connecting...", "Reading M1 ...", "Reading M2 ...", "Reading M3 ...", "Reading M4 ...",
-                         "Reading Key Speed..."};
-    if (!settings.isEmpty())
-        statuses << "Reading Short number style..." << "Reading Short number style..."
-                 << "Reading current serial number...";
-    statuses << "Ready";
+    const QStringList settingStatuses{"Reading Key Speed...", "Reading Short number style...",
+                                      "Reading Short number style...", "Reading current serial number..."};
+    statuses << settingStatuses.mid(0, settings.size()) << "Ready";
     QCOMPARE(Texts(progress), statuses);
     QCOMPARE(started.count(), 1);
-    QCOMPARE(memories.count(), 4);
+    QCOMPARE(memories.count(), rig.memoryCount);
     QCOMPARE(memories.at(0), (QList<QVariant>{1, QStringLiteral("CQ TEST DE K1ABC")}));
     QCOMPARE(memories.at(2), (QList<QVariant>{3, QString()}));
-    QCOMPARE(speed.value(0).value(0).toInt(), 28);
-    QCOMPARE(style.count(), settings.isEmpty() ? 0 : 1);
-    if (!settings.isEmpty()) {
-        QCOMPARE(style.at(0).at(0).toInt(), 3);
-        QCOMPARE(trigger.at(0).at(0).toInt(), 2);
-        QCOMPARE(serial.at(0).at(0).toInt(), 12);  // a one-byte BCD reply
-    }
+    QCOMPARE(SettingLines(settingsRead), values);
+    QCOMPARE(Lines(session_->readContents()), contents + values);
     QVERIFY(session_->storesAllowed());
     QVERIFY(session_->dataRead());
+    QCOMPARE(session_->pendingRequest(), nullptr);
 }
 
 // No rig, only another model, or a rig that stops answering after the ID:
 // the ID query gives up at its 4th unanswered step, others at their 5th.
+// Each unanswered step asks again with the same frame.
 void TestRigSession::noAnswerGivesUp_data()
 {
     QTest::addColumn<QString>("case_");
     QTest::addColumn<int>("steps");
     QTest::newRow("no rig") << "none" << 4;
-    // Each answer of the other model runs a step too.
-    QTest::newRow("another model only") << "other" << 3;
+    // The other model answers every query, but only the awaited reply
+    // counts: its IDs neither move the read on nor use up a retry (they
+    // used to run a step each, which gave up after 3).
+    QTest::newRow("another model only") << "other" << 4;
     QTest::newRow("silent after the ID") << "silent" << 5;
 }
 
@@ -177,7 +288,7 @@ void TestRigSession::noAnswerGivesUp()
 {
     QFETCH(QString, case_);
     QFETCH(int, steps);
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
     if (case_ == QLatin1String("none"))
         link_->answer = nullptr;
     else if (case_ == QLatin1String("other"))
@@ -188,191 +299,272 @@ void TestRigSession::noAnswerGivesUp()
     QSignalSpy progress(session_, &RigSession::progress);
     session_->step();  // the ID query
     if (case_ == QLatin1String("silent"))
-        QTRY_COMPARE(session_->readState(), RigSession::ReadState::ReadMemory);
+        QTRY_VERIFY(session_->pendingRequest() && session_->pendingRequest()->memory == 1);
+    const QByteArray request = link_->sent.last();
     for (int step = 1; step < steps; ++step) {
         QTest::qWait(5);  // any answer would be in
+        const qsizetype sent = link_->sent.size();
         session_->step();
         QCOMPARE(notResponding.count(), 0);
+        QCOMPARE(link_->sent.size(), sent + 1);
+        QCOMPARE(link_->sent.last(), request);
     }
+    QTest::qWait(5);
+    const qsizetype sent = link_->sent.size();
     session_->step();
     QCOMPARE(notResponding.count(), 1);
+    QCOMPARE(link_->sent.size(), sent);
     QCOMPARE(Texts(progress).last(), QStringLiteral("Rig not responding"));
     QCOMPARE(session_->readState(), RigSession::ReadState::Idle);
     QVERIFY(!session_->dataRead());
     QVERIFY(!session_->storesAllowed());
     session_->step();
     QCOMPARE(notResponding.count(), 1);
+    QCOMPARE(link_->sent.size(), sent);
 }
 
 void TestRigSession::twoDevicesAnswer()
 {
-    Start(QStringLiteral("IC-756Pro2"), 0x64);
+    Start(Model("IC-756Pro2"));
     link_->answer = nullptr;
     session_->step();
     link_->deliver(Hex("FE FE E0 56 19 00 56 FD FE FE E0 64 19 00 64 FD"));
     QCOMPARE(session_->idList(), QStringLiteral("56 64 "));
-    QCOMPARE(session_->readState(), RigSession::ReadState::ReadMemory);
+    QVERIFY(session_->pendingRequest());
+    QCOMPARE(Key(*session_->pendingRequest()), QStringLiteral("M1"));
     QCOMPARE(link_->sent.last(), Frame("64", "1A 02 01"));
 }
 
-// The number the reply carries chooses the field, and every reply with a
-// number above 0 moves the read on by one memory.
-void TestRigSession::memoryReplyForAnotherNumber()
+// A reply for another memory than the awaited one is neither taken nor
+// counted: it does not move the read on and uses up no retry. (It used to
+// fill the field of the number it carried and move the read on.)
+void TestRigSession::onlyTheAwaitedMemoryMovesOn()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
     link_->answer = nullptr;
     QSignalSpy memories(session_, &RigSession::memoryRead);
     session_->step();
     link_->deliver(Hex("FE FE E0 5C 19 00 5C FD"));
-    link_->deliver(Hex("FE FE E0 5C 1A 02 03") + "QRZ" + Hex("FD"));  // asked for M1
-    QCOMPARE(memories.at(0), (QList<QVariant>{3, QStringLiteral("QRZ")}));
+    QCOMPARE(link_->sent.last(), Frame("5C", "1A 02 01"));
+    const int retries = session_->retriesLeft();
+    const qsizetype sent = link_->sent.size();
+    link_->deliver(Hex("FE FE E0 5C 1A 02 03") + "QRZ" + Hex("FD"));
+    link_->deliver(Hex("FE FE E0 5C 1A 02 00 FD"));
+    link_->deliver(Hex("FE FE E0 5C 1A 02 07") + "X" + Hex("FD"));
+    QCOMPARE(memories.count(), 0);
+    QCOMPARE(session_->retriesLeft(), retries);
+    QCOMPARE(link_->sent.size(), sent);
+    QVERIFY(session_->readContents().memories.isEmpty());
+
+    link_->deliver(Hex("FE FE E0 5C 1A 02 01") + "CQ" + Hex("FD"));
+    QCOMPARE(memories.at(0), (QList<QVariant>{1, QStringLiteral("CQ")}));
     QCOMPARE(link_->sent.last(), Frame("5C", "1A 02 02"));
-    link_->deliver(Hex("FE FE E0 5C 1A 02 00 FD"));  // number 0: no answer
-    QCOMPARE(link_->sent.last(), Frame("5C", "1A 02 02"));
-    link_->deliver(Hex("FE FE E0 5C 1A 02 07") + "X" + Hex("FD"));  // above 4: no field, next memory
+    // A late second answer to M1 changes nothing either.
+    link_->deliver(Hex("FE FE E0 5C 1A 02 01") + "TEST" + Hex("FD"));
     QCOMPARE(memories.count(), 1);
-    QCOMPARE(link_->sent.last(), Frame("5C", "1A 02 03"));
+    QCOMPARE(session_->readContents().memories, (QMap<int, QString>{{1, QStringLiteral("CQ")}}));
+    QCOMPARE(link_->sent.last(), Frame("5C", "1A 02 02"));
 }
 
 void TestRigSession::memoryLongerThanTheModelHolds()
 {
-    Start(QStringLiteral("IC-746"), 0x56);
+    Start(Model("IC-746"));
     rig_.memories[0] = QByteArray(60, 'K');
     QSignalSpy memories(session_, &RigSession::memoryRead);
     ReadToReady();
     QCOMPARE(memories.at(0).at(1).toString(), QString(50, QLatin1Char('K')));
+    QCOMPARE(session_->readContents().memories.value(1), QString(50, QLatin1Char('K')));
 }
 
 void TestRigSession::freshReadDuringRead()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
     link_->answer = nullptr;
     session_->step();
     link_->deliver(Hex("FE FE E0 5C 19 00 5C FD"));
-    QCOMPARE(session_->readState(), RigSession::ReadState::ReadMemory);
-    session_->setAddressText(QStringLiteral("5D"));
+    QVERIFY(session_->pendingRequest() && session_->pendingRequest()->memory == 1);
+    session_->setAddress(0x5D);
     session_->requestRead();
     // The answer to M1 comes from 5C, no longer the rig's address: nothing.
     link_->deliver(Hex("FE FE E0 5C 1A 02 01 41 FD"));
     QCOMPARE(session_->readState(), RigSession::ReadState::Connect);
+    QVERIFY(session_->readContents().memories.isEmpty());
     session_->step();
     QCOMPARE(link_->sent.last(), Frame("00", "19 00"));
     QCOMPARE(session_->idList(), QString());
 }
 
-// Each reply as the dispatch takes it, with the read waiting for an ID no
-// device has: each step a reply runs counts one retry down.
+// A model chosen mid-read: the read starts over with the new model's plan,
+// and the answer to the old plan's request is not taken.
+void TestRigSession::newModelDuringRead()
+{
+    Start(Model("IC-756Pro"));
+    rig_.silent = {Hex("14 0C")};
+    session_->step();
+    QTRY_VERIFY(session_->pendingRequest() && Key(*session_->pendingRequest()) == QLatin1String("speed"));
+    session_->setModel(Model("IC-756Pro2"));
+    QCOMPARE(session_->readState(), RigSession::ReadState::Connect);
+    QCOMPARE(session_->pendingRequest(), nullptr);
+    QCOMPARE(session_->readPlan().back().body, Hex("1A 05 49"));
+    // The rig at 5C answers the old request late; from now on it is an IC-756Pro2.
+    link_->deliver(Hex("FE FE E0 5C 14 0C 00 30 FD"));
+    QVERIFY(!session_->readContents().setting(SettingKind::KeySpeed));
+    rig_.model = &Model("IC-756Pro2");
+    rig_.id = 0x64;
+    rig_.silent.clear();
+    ReadToReady();
+    QCOMPARE(link_->sent.last(), Frame("5C", "1A 05 49"));
+    QCOMPARE(session_->readContents().model, QStringLiteral("IC-756Pro2"));
+    QCOMPARE(session_->readContents().setting(SettingKind::PresentNumber), std::optional<int>(12));
+}
+
+// Each reply as the dispatch takes it, with the read of an IC-756Pro2 at 64
+// waiting for one request of its plan. Only the awaited answer is taken and
+// moves the read on; anything else uses up no retry and sends nothing.
 void TestRigSession::dispatch_data()
 {
+    QTest::addColumn<QString>("awaited");  // "id", "M2", or a setting's key
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("ids");
-    QTest::addColumn<int>("memoryNumber");
-    QTest::addColumn<QString>("memoryText");
-    QTest::addColumn<int>("keySpeed");
-    QTest::addColumn<int>("style");
-    QTest::addColumn<int>("trigger");
-    QTest::addColumn<int>("serial");
-    QTest::addColumn<int>("steps");
+    QTest::addColumn<QString>("ids");      // the IDs the bytes add to the ID list
+    QTest::addColumn<bool>("answers");     // the read moved on
+    QTest::addColumn<QString>("found");    // the read's new value, as a message-set line
 
-    auto row = [](const char *name, const QByteArray &b) -> QTestData & { return QTest::newRow(name) << b; };
+    auto row = [](const char *name, const char *awaited, const QByteArray &b) -> QTestData & {
+        return QTest::newRow(name) << QString::fromLatin1(awaited) << b;
+    };
     const QString none;
-    row("id reply", Hex("FE FE E0 5C 19 00 5C FD")) << "5C " << 0 << none << -1 << -1 << -1 << -1 << 1;
-    row("id from another device", Hex("FE FE E0 64 19 00 64 FD")) << "64 " << 0 << none << -1 << -1 << -1 << -1 << 1;
-    row("same id twice", Hex("FE FE E0 5C 19 00 5C FD FE FE E0 5C 19 00 5C FD"))
-        << "5C " << 0 << none << -1 << -1 << -1 << -1 << 2;
-    row("id no body", Hex("FE FE E0 5C 19 FD")) << "00 " << 0 << none << -1 << -1 << -1 << -1 << 1;
-    row("id to another controller", Hex("FE FE E1 64 19 00 64 FD")) << none << 0 << none << -1 << -1 << -1 << -1 << 0;
-    row("own echo", Hex("FE FE 5C E0 1A 02 01 FD")) << none << 0 << none << -1 << -1 << -1 << -1 << 0;
-    row("memory", Hex("FE FE E0 5C 1A 02 03") + "CQ TEST  " + Hex("FD"))
-        << none << 3 << "CQ TEST" << -1 << -1 << -1 << -1 << 1;
-    row("memory blanks both ends", Hex("FE FE E0 5C 1A 02 02") + QByteArray("\x01 TU \x1F", 6) + Hex("FD"))
-        << none << 2 << "TU" << -1 << -1 << -1 << -1 << 1;
-    row("memory without text", Hex("FE FE E0 5C 1A 02 01 FD")) << none << 1 << "" << -1 << -1 << -1 << -1 << 1;
-    row("key speed", Hex("FE FE E0 5C 14 0C 02 55 FD")) << none << 0 << none << 255 << -1 << -1 << -1 << 1;
-    row("key speed no body", Hex("FE FE E0 5C 14 FD")) << none << 0 << none << 0 << -1 << -1 << -1 << 1;
-    row("serial two bytes", Hex("FE FE E0 5C 1A 05 49 12 34 FD")) << none << 0 << none << -1 << -1 << -1 << 1234 << 1;
-    row("serial one byte", Hex("FE FE E0 5C 1A 05 53 07 FD")) << none << 0 << none << -1 << -1 << -1 << 7 << 1;
-    row("style", Hex("FE FE E0 5C 1A 05 47 03 FD")) << none << 0 << none << -1 << 3 << -1 << -1 << 1;
-    row("trigger", Hex("FE FE E0 5C 1A 05 52 02 FD")) << none << 0 << none << -1 << -1 << 2 << -1 << 1;
-    row("other item", Hex("FE FE E0 5C 1A 05 4C 01 FD")) << none << 0 << none << -1 << -1 << -1 << -1 << 0;
-    row("command 03", Hex("FE FE E0 5C 03 00 00 10 14 00 FD")) << none << 0 << none << -1 << -1 << -1 << -1 << 0;
-    row("ok without a store", Hex("FE FE E0 5C FB FD")) << none << 0 << none << -1 << -1 << -1 << -1 << 0;
-    row("request of another controller", Hex("FE FE 5C E1 1A 02 01 FD"))
-        << none << 0 << none << -1 << -1 << -1 << -1 << 0;
-    row("ok to another controller", Hex("FE FE E1 5C FB FD")) << none << 0 << none << -1 << -1 << -1 << -1 << 0;
-    row("memory from another rig", Hex("FE FE E0 64 1A 02 01 41 FD")) << none << 0 << none << -1 << -1 << -1 << -1 << 0;
-    row("transceive broadcast", Hex("FE FE 00 5C 14 0C 01 00 FD")) << none << 0 << none << -1 << -1 << -1 << -1 << 0;
-    row("five FE", Hex("FE FE FE FE FE E0 5C 14 0C 00 05 FD")) << none << 0 << none << 5 << -1 << -1 << -1 << 1;
-    row("three FE", Hex("FE FE FE E0 5C 14 0C 00 05 FD")) << none << 0 << none << -1 << -1 << -1 << -1 << 0;
-    // An unfinished frame swallows the next one as its data.
-    row("unfinished frame", Hex("FE FE E0 5C 1A 02 01 41 FE FE E0 5C FB FD"))
-        << none << 1 << QString::fromLatin1("A\xFE\xFE\xE0\\\xFB") << -1 << -1 << -1 << -1 << 1;
+    row("id reply", "id", Hex("FE FE E0 64 19 00 64 FD")) << "64 " << true << none;
+    row("id from another device", "id", Hex("FE FE E0 56 19 00 56 FD")) << "56 " << false << none;
+    row("same id twice", "id", Hex("FE FE E0 64 19 00 64 FD FE FE E0 64 19 00 64 FD")) << "64 " << true << none;
+    row("id no body", "id", Hex("FE FE E0 64 19 FD")) << "00 " << false << none;
+    row("id to another controller", "id", Hex("FE FE E1 64 19 00 64 FD")) << none << false << none;
+
+    row("memory", "M2", Hex("FE FE E0 64 1A 02 02") + "CQ TEST  " + Hex("FD")) << none << true << "M2=CQ TEST";
+    row("memory blanks both ends", "M2", Hex("FE FE E0 64 1A 02 02") + QByteArray("\x01 TU \x1F", 6) + Hex("FD"))
+        << none << true << "M2=TU";
+    row("memory without text", "M2", Hex("FE FE E0 64 1A 02 02 FD")) << none << true << "M2=";
+    row("another memory", "M2", Hex("FE FE E0 64 1A 02 03 41 FD")) << none << false << none;
+    row("memory from another rig", "M2", Hex("FE FE E0 5C 1A 02 02 41 FD")) << none << false << none;
+    row("own echo", "M2", Hex("FE FE 64 E0 1A 02 02 FD")) << none << false << none;
+    row("request of another controller", "M2", Hex("FE FE 64 E1 1A 02 02 FD")) << none << false << none;
+    row("ok without a store", "M2", Hex("FE FE E0 64 FB FD")) << none << false << none;
+    // Other than printable ASCII is damage on the line: the memory is asked for again.
+    row("damaged memory", "M2", Hex("FE FE E0 64 1A 02 02 43 80 51 FD")) << none << false << none;
+    // A preamble starts a new frame: the one cut short is dropped.
+    row("frame cut short", "M2", Hex("FE FE E0 64 1A 02 03 41 FE FE E0 64 1A 02 02 54 55 FD"))
+        << none << true << "M2=TU";
+    row("answer cut short", "M2", Hex("FE FE E0 64 1A 02 02 41 FE FE E0 64 FB FD")) << none << false << none;
+
+    row("key speed", "speed", Hex("FE FE E0 64 14 0C 02 55 FD")) << none << true << "speed=255";
+    row("key speed one byte", "speed", Hex("FE FE E0 64 14 0C 07 FD")) << none << true << "speed=7";
+    // A reply without a value answers nothing (the old dispatch took it as 0).
+    row("key speed without a value", "speed", Hex("FE FE E0 64 14 0C FD")) << none << false << none;
+    row("level without sub-command", "speed", Hex("FE FE E0 64 14 FD")) << none << false << none;
+    row("command 03", "speed", Hex("FE FE E0 64 03 00 00 10 14 00 FD")) << none << false << none;
+    row("transceive broadcast", "speed", Hex("FE FE 00 64 14 0C 01 00 FD")) << none << false << none;
+    // A run of FE is one preamble; a single FE is noise.
+    row("three FE", "speed", Hex("FE FE FE E0 64 14 0C 00 05 FD")) << none << true << "speed=5";
+    row("five FE", "speed", Hex("FE FE FE FE FE E0 64 14 0C 00 05 FD")) << none << true << "speed=5";
+    row("one FE", "speed", Hex("FE E0 64 14 0C 00 05 FD")) << none << false << none;
+
+    // Only the awaited row's item is decoded: another model's item, or
+    // another setting of this one, is not (any model's item codes used to
+    // be taken, whatever the model).
+    row("style", "style", Hex("FE FE E0 64 1A 05 47 03 FD")) << none << true << "style=3";
+    row("IC-746Pro's style item", "style", Hex("FE FE E0 64 1A 05 51 03 FD")) << none << false << none;
+    row("the trigger's item", "style", Hex("FE FE E0 64 1A 05 48 02 FD")) << none << false << none;
+    row("other item", "style", Hex("FE FE E0 64 1A 05 4C 01 FD")) << none << false << none;
+    row("style without a value", "style", Hex("FE FE E0 64 1A 05 47 FD")) << none << false << none;
+    row("trigger", "trigger", Hex("FE FE E0 64 1A 05 48 02 FD")) << none << true << "trigger=3";
+    row("serial two bytes", "serial", Hex("FE FE E0 64 1A 05 49 12 34 FD")) << none << true << "serial=1234";
+    row("serial one byte", "serial", Hex("FE FE E0 64 1A 05 49 07 FD")) << none << true << "serial=7";
+    row("IC-746Pro's serial item", "serial", Hex("FE FE E0 64 1A 05 53 07 FD")) << none << false << none;
 }
 
 void TestRigSession::dispatch()
 {
+    QFETCH(QString, awaited);
     QFETCH(QByteArray, bytes);
-    Start(QStringLiteral("IC-746"), 0x56);  // an ID no row sends
-    session_->setAddressText(QStringLiteral("5C"));
+    QFETCH(bool, answers);
+    QFETCH(QString, found);
+    Start(Model("IC-756Pro2"));
+    const std::vector<RigSession::ReadRequest> &plan = session_->readPlan();
+    const auto request = std::find_if(plan.begin(), plan.end(), [&](const auto &r) { return Key(r) == awaited; });
+    QVERIFY(request != plan.end());
+    rig_.silent = {request->body};
+    session_->step();
+    QTRY_COMPARE(session_->pendingRequest(), &*request);
     link_->answer = nullptr;
-    session_->step();  // the ID query; no device answers
-    const int sent = link_->sent.size();
+    const qsizetype sent = link_->sent.size();
+    const int retries = session_->retriesLeft();
+    const QString ids = session_->idList();
+    const QStringList before = Lines(session_->readContents());
+
     link_->deliver(bytes);
-    const RigSession::Received r = session_->received();
-    QTEST(session_->idList(), "ids");
-    QTEST(r.memoryNumber, "memoryNumber");
-    QTEST(r.memoryText, "memoryText");
-    QTEST(r.keySpeed, "keySpeed");
-    QTEST(r.numberStyle, "style");
-    QTEST(r.trigger, "trigger");
-    QTEST(r.serialNumber, "serial");
-    QTEST(3 - session_->retriesLeft(), "steps");
-    QCOMPARE(link_->sent.size(), sent);
+    QTEST(session_->idList().mid(ids.size()), "ids");
+    QStringList added;
+    for (const QString &line : Lines(session_->readContents()))
+        if (!before.contains(line))
+            added << line;
+    QCOMPARE(added, found.isNull() ? QStringList() : QStringList{found});
+    if (answers) {
+        // The next request goes out; after the last one the read is complete.
+        const bool last = &*request == &plan.back();
+        QVERIFY(session_->pendingRequest() != &*request);
+        QCOMPARE(link_->sent.size(), sent + (last ? 0 : 1));
+        QCOMPARE(session_->storesAllowed(), last);
+    } else {
+        QCOMPARE(session_->pendingRequest(), &*request);
+        QCOMPARE(session_->retriesLeft(), retries);
+        QCOMPARE(link_->sent.size(), sent);
+    }
 }
 
 void TestRigSession::replyWhileIdleOnlyStores()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
     ReadToReady();
-    QSignalSpy speed(session_, &RigSession::keySpeedRead);
+    QSignalSpy settings(session_, &RigSession::settingRead);
     QSignalSpy progress(session_, &RigSession::progress);
-    const int sent = link_->sent.size();
+    const KeyerContents read = session_->readContents();
+    const qsizetype sent = link_->sent.size();
     link_->deliver(Hex("FE FE E0 5C 14 0C 00 30 FD"));
-    QCOMPARE(speed.count(), 0);
+    QCOMPARE(settings.count(), 0);
     QCOMPARE(progress.count(), 0);
     QCOMPARE(link_->sent.size(), sent);
     QCOMPARE(session_->readState(), RigSession::ReadState::Idle);
+    QVERIFY(session_->readContents() == read);
 }
 
 void TestRigSession::invalidAddressStopsWithOneReport()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
     ReadToReady();
-    const int sent = link_->sent.size();
+    const qsizetype sent = link_->sent.size();
     QSignalSpy invalid(session_, &RigSession::invalidAddress);
-    for (const char *text : {"G5", "GG"}) {
-        session_->setAddressText(QString::fromLatin1(text));
+    for (int time = 0; time < 2; ++time) {
+        session_->setAddress(std::nullopt);
         session_->requestRead();
         for (int step = 0; step < 3; ++step)
             session_->step();
     }
     QCOMPARE(invalid.count(), 2);
-    QCOMPARE(invalid.at(0), (QList<QVariant>{QStringLiteral("G5"), true}));
-    QCOMPARE(invalid.at(1), (QList<QVariant>{QStringLiteral("GG"), false}));
+    QCOMPARE(invalid.at(0), (QList<QVariant>{true}));
+    QCOMPARE(invalid.at(1), (QList<QVariant>{false}));
     QCOMPARE(link_->sent.size(), sent);
     QVERIFY(!session_->storesAllowed());
-    session_->setAddressText(QStringLiteral("5C"));
+    session_->setAddress(0x5C);
     session_->requestRead();
     ReadToReady();
-    session_->setAddressText(QStringLiteral("ZZ"));
+    session_->setAddress(std::nullopt);
     session_->requestRead();
     session_->step();
-    QCOMPARE(invalid.last().at(1).toBool(), true);  // a valid address came between
+    QCOMPARE(invalid.last().at(0).toBool(), true);  // a valid address came between
 }
 
 void TestRigSession::linkLostDuringRead()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
     link_->answer = nullptr;
     QSignalSpy lost(session_, &RigSession::linkLost);
     QSignalSpy progress(session_, &RigSession::progress);
@@ -388,147 +580,160 @@ void TestRigSession::linkLostDuringRead()
 
 void TestRigSession::storeMemoryTrimmedUpperPadded()
 {
-    Start(QStringLiteral("IC-746Pro"), 0x66);
+    Start(Model("IC-746Pro"));
     ReadToReady();
     QSignalSpy storing(session_, &RigSession::memoryStoring);
-    QSignalSpy errors(session_, &RigSession::writeError);
+    QSignalSpy writes(session_, &RigSession::writeStarted);
+    QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QVERIFY(session_->storeMemory(2, QStringLiteral("  cq test  ")));
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(rig_.written, QByteArrayList{Hex("1A 02 02") + QByteArray("CQ TEST").leftJustified(50, ' ')});
     QCOMPARE(storing.at(0), (QList<QVariant>{2, QStringLiteral("CQ TEST")}));
-    QCOMPARE(Texts(errors), QStringList{QString()});
+    QCOMPARE(writes.count(), 1);
+    QCOMPARE(writes.at(0).at(0).value<store::Item>(), store::Item::forMemory(2));
+    QCOMPARE(Results(ended), QStringList{"M2 Ok"});
     QVERIFY(!session_->isStoring());
 }
 
 void TestRigSession::storeAll_data()
 {
     QTest::addColumn<QString>("model");
-    QTest::addColumn<int>("id");
     QTest::addColumn<QByteArrayList>("settings");
-    QTest::newRow("IC-746") << "IC-746" << 0x56 << QByteArrayList{Hex("14 0C 00 33")};
-    QTest::newRow("IC-756Pro") << "IC-756Pro" << 0x5C << QByteArrayList{Hex("14 0C 02 55")};
-    QTest::newRow("IC-746Pro") << "IC-746Pro" << 0x66
+    // Key speed 255 where the model takes it, otherwise 33; style 3
+    // ("190 as ANT" on the older rigs), the trigger memory M3, number 1234.
+    QTest::newRow("IC-746") << "IC-746" << QByteArrayList{Hex("14 0C 00 33")};
+    QTest::newRow("IC-756Pro") << "IC-756Pro" << QByteArrayList{Hex("14 0C 02 55")};
+    QTest::newRow("IC-746Pro") << "IC-746Pro"
                                << QByteArrayList{Hex("14 0C 00 33"), Hex("1A 05 51 03"), Hex("1A 05 52 02"),
                                                  Hex("1A 05 53 12 34")};
-    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << 0x64
+    QTest::newRow("IC-756Pro2") << "IC-756Pro2"
                                 << QByteArrayList{Hex("14 0C 00 33"), Hex("1A 05 47 03"), Hex("1A 05 48 02"),
-                                                  Hex("1A 05 53 12 34").replace(2, 1, "\x49")};
+                                                  Hex("1A 05 49 12 34")};
+    QTest::newRow("later kind") << "IC-Later"
+                                << QByteArrayList{Hex("14 0C 00 33"), Hex("1A 05 01 55 03"), Hex("1A 05 01 56 03"),
+                                                  Hex("1A 05 01 57 12 34")};
+    QTest::newRow("memories only") << "IC-Bare" << QByteArrayList{};
 }
 
 void TestRigSession::storeAll()
 {
     QFETCH(QString, model);
-    QFETCH(int, id);
     QFETCH(QByteArrayList, settings);
-    Start(model, std::uint8_t(id));
+    const RigModel &rig = Model(model);
+    Start(rig);
     ReadToReady();
     QSignalSpy progress(session_, &RigSession::progress);
     QSignalSpy started(session_, &RigSession::storeAllStarted);
     QSignalSpy storing(session_, &RigSession::memoryStoring);
+    QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QSignalSpy ready(session_, &RigSession::ready);
-    RigSession::Settings values;
-    values.keySpeed = settings.first() == Hex("14 0C 02 55") ? 255 : 33;
-    values.numberStyle = 3;  // "190 as ANT"
-    values.trigger = 2;      // the choice "3"
-    values.serialNumber = 1234;
-    QVERIFY(session_->storeAll({QStringLiteral("cq test"), QString(), QStringLiteral("5nn tu "), QString()}, values));
+    KeyerContents values;
+    values.memories = {{1, QStringLiteral("cq test")}, {2, QString()}, {3, QStringLiteral("5nn tu ")}, {4, QString()}};
+    values.settings = {{SettingKind::KeySpeed, model == QLatin1String("IC-756Pro") ? 255 : 33},
+                       {SettingKind::NumberStyle, 3},
+                       {SettingKind::CountUpTrigger, 3},
+                       {SettingKind::PresentNumber, 1234}};
+    QVERIFY(session_->storeAll(values));
     QCOMPARE(started.count(), 1);
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
-    const int length = session_->memoryLength();
     QByteArrayList expected;
     for (const QByteArray &text : {QByteArray("CQ TEST"), QByteArray(), QByteArray("5NN TU"), QByteArray()})
-        expected << Hex("1A 02") + char(expected.size() + 1) + text.leftJustified(length, ' ');
+        expected << Hex("1A 02") + char(expected.size() + 1) + text.leftJustified(rig.memoryLength, ' ');
     expected << settings;
     QCOMPARE(rig_.written, expected);
     QCOMPARE(Texts(progress), (QStringList{"Storing data...", "Ready"}));
     QCOMPARE(ready.count(), 1);
     QCOMPARE(storing.count(), 4);
     QCOMPARE(storing.at(2), (QList<QVariant>{3, QStringLiteral("5NN TU")}));
+    QCOMPARE(FailureTexts(ended), QStringList(expected.size(), QString()));
 }
 
 void TestRigSession::ngThenOk()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
     ReadToReady();
     rig_.ng = {Hex("1A 02 03")};
-    QSignalSpy errors(session_, &RigSession::writeError);
+    QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QVERIFY(session_->storeMemory(3, QStringLiteral("x")));
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(errors.last().at(0).toString(), QStringLiteral("Error writing M3"));
     QVERIFY(session_->storeMemory(4, QStringLiteral("y")));
     QTRY_COMPARE(finished.count(), 2);
-    QCOMPARE(errors.last().at(0).toString(), QString());
+    QCOMPARE(FailureTexts(ended), (QStringList{"Error writing M3", QString()}));
 }
 
-// An NG never stops store-all; the memory stores clear the error of the
-// one before, the settings writes do not.
+// An NG never stops store-all: every item is written and reported.
 void TestRigSession::storeAllNgForM2Only()
 {
-    Start(QStringLiteral("IC-756Pro2"), 0x64);
+    Start(Model("IC-756Pro2"));
     ReadToReady();
     rig_.ng = {Hex("1A 02 02")};
-    QSignalSpy errors(session_, &RigSession::writeError);
+    QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy finished(session_, &RigSession::storeFinished);
-    QVERIFY(session_->storeAll(QStringList(4, QString()), {}));
+    QVERIFY(session_->storeAll(Blank(Model("IC-756Pro2"))));
     QTRY_COMPARE(finished.count(), 1);
-    QVERIFY(Texts(errors).contains(QStringLiteral("Error writing M2")));
-    QCOMPARE(errors.last().at(0).toString(), QString());
+    QCOMPARE(Results(ended), (QStringList{"M1 Ok", "M2 Ng", "M3 Ok", "M4 Ok", "key speed Ok", "number style Ok",
+                                          "count up trigger mem Ok", "serial number Ok"}));
     QCOMPARE(link_->sent.last(), Frame("64", "1A 05 49 00 01"));
 }
 
-// Only the given items, in store-all's order; a setting the model lacks is
-// left out; each write reports its item and result.
-void TestRigSession::storeChangesWritesOnlyWhatIsGiven()
+// Only the given items, memories by number, then the settings in the
+// model's order; a setting the model lacks is left out.
+void TestRigSession::storeAllWritesOnlyWhatIsGiven()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
     ReadToReady();
     rig_.ng = {Hex("14 0C")};
     QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy finished(session_, &RigSession::storeFinished);
-    RigSession::Changes changes;
+    KeyerContents changes;
     changes.memories = {{3, QStringLiteral("qrz?")}, {1, QStringLiteral("cq")}};
-    changes.keySpeed = 40;
-    changes.trigger = 1;  // the IC-756Pro has no serial-number settings
-    QVERIFY(session_->storeChanges(changes));
+    changes.settings = {{SettingKind::CountUpTrigger, 1}, {SettingKind::KeySpeed, 40}};  // the IC-756Pro has no trigger
+    QVERIFY(session_->storeAll(changes));
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(rig_.written, (QByteArrayList{Hex("1A 02 01") + QByteArray("CQ").leftJustified(55, ' '),
                                            Hex("1A 02 03") + QByteArray("QRZ?").leftJustified(55, ' ')}));
     QCOMPARE(link_->sent.last(), Frame("5C", "14 0C 00 40"));
-    QCOMPARE(ended.size(), 3);
-    QCOMPARE(ended.at(0), (QList<QVariant>{QStringLiteral("M1"), QVariant::fromValue(RigSession::WriteResult::Ok)}));
-    QCOMPARE(ended.at(2), (QList<QVariant>{QStringLiteral("key speed"), QVariant::fromValue(RigSession::WriteResult::Ng)}));
+    QCOMPARE(Results(ended), (QStringList{"M1 Ok", "M3 Ok", "key speed Ng"}));
 }
 
+// A rig that does not answer: each write waits its bounded time, once; a
+// write is never sent again, whatever the tick does meanwhile.
 void TestRigSession::silentRigBoundedWait()
 {
-    Start(QStringLiteral("IC-756Pro2"), 0x64);
+    Start(Model("IC-756Pro2"));
     ReadToReady();
     session_->setStoreTimeoutMs(50);
+    session_->ticker().start(10);
     link_->answer = nullptr;
-    QSignalSpy errors(session_, &RigSession::writeError);
+    const qsizetype sent = link_->sent.size();
+    QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QVERIFY(session_->storeMemory(1, QStringLiteral("x")));
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(errors.last().at(0).toString(), QStringLiteral("Error writing M1: no answer from the rig"));
-    QVERIFY(session_->storeAll(QStringList(4, QString()), {}));
+    QCOMPARE(FailureTexts(ended), QStringList{"Error writing M1: no answer from the rig"});
+    QVERIFY(session_->storeAll(Blank(Model("IC-756Pro2"))));
     QTRY_COMPARE(finished.count(), 2);
-    QCOMPARE(errors.last().at(0).toString(), QStringLiteral("Error writing serial number: no answer from the rig"));
+    QCOMPARE(FailureTexts(ended).last(), QStringLiteral("Error writing serial number: no answer from the rig"));
+    QCOMPARE(link_->sent.size(), sent + 1 + 8);
 }
 
 // Stores do not nest, and the read sends nothing while a store waits.
 void TestRigSession::storeDuringStoreIsRefused()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
     ReadToReady();
     link_->answer = nullptr;
     QVERIFY(session_->storeMemory(1, QStringLiteral("x")));
-    const int sent = link_->sent.size();
+    const qsizetype sent = link_->sent.size();
+    QSignalSpy refused(session_, &RigSession::storeRefused);
     QVERIFY(!session_->storeMemory(2, QStringLiteral("y")));
-    QVERIFY(!session_->storeAll(QStringList(4, QString()), {}));
+    QVERIFY(!session_->storeAll(Blank(Model("IC-756Pro"))));
+    QCOMPARE(refused.count(), 2);
+    QCOMPARE(refused.at(1).at(0).value<store::Refusal>(), store::Refusal::StoreRunning);
     session_->requestRead();
     session_->step();
     QCOMPARE(link_->sent.size(), sent);
@@ -536,105 +741,156 @@ void TestRigSession::storeDuringStoreIsRefused()
     QTRY_VERIFY(!session_->isStoring());
 }
 
+// A store is addressed once, when it starts: a new address meanwhile does
+// not redirect its writes, and only the rig it was sent to can answer it.
+void TestRigSession::storeKeepsItsAddress()
+{
+    Start(Model("IC-756Pro"));
+    ReadToReady();
+    link_->answer = nullptr;
+    QSignalSpy ended(session_, &RigSession::writeEnded);
+    QSignalSpy finished(session_, &RigSession::storeFinished);
+    KeyerContents values;
+    values.memories = {{1, QStringLiteral("cq")}, {2, QStringLiteral("tu")}};
+    QVERIFY(session_->storeAll(values));
+    session_->setAddress(0x64);
+    link_->deliver(Hex("FE FE E0 64 FB FD"));  // the new address's OK is not the answer
+    QCOMPARE(ended.count(), 0);
+    link_->deliver(Hex("FE FE E0 5C FB FD"));
+    QCOMPARE(Results(ended), QStringList{"M1 Ok"});
+    QTRY_VERIFY(link_->sent.last().startsWith(Hex("FE FE 5C E0 1A 02 02")));
+    link_->deliver(Hex("FE FE E0 64 FA FD"));
+    link_->deliver(Hex("FE FE E0 5C FA FD"));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(Results(ended), (QStringList{"M1 Ok", "M2 Ng"}));
+}
+
 void TestRigSession::storesOnlyAfterReady()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
+    QSignalSpy refused(session_, &RigSession::storeRefused);
+    QSignalSpy started(session_, &RigSession::readStarted);
     QVERIFY(!session_->storeMemory(1, QStringLiteral("x")));  // before the first read
     link_->answer = nullptr;
     session_->step();
     link_->deliver(rig_.reply(Hex("19 00 5C")));
-    QCOMPARE(session_->readState(), RigSession::ReadState::ReadMemory);
-    QVERIFY(!session_->storeAll(QStringList(4, QString()), {}));  // while reading
+    QVERIFY(session_->pendingRequest() && session_->pendingRequest()->memory == 1);
+    QVERIFY(!session_->storeAll(Blank(Model("IC-756Pro"))));  // while reading
     link_->answer = [this](const QByteArray &frame) { return rig_(frame); };
     link_->deliver(rig_.reply(Hex("1A 02 01")));
     QTRY_VERIFY(session_->storesAllowed());
-    session_->requestRead();  // a new address or model: the fields no longer match
+    // A new address or model: the fields no longer match, from the request on.
+    const int reads = started.count();
+    session_->requestRead();
+    QCOMPARE(started.count(), reads + 1);
     QVERIFY(!session_->storeMemory(1, QStringLiteral("x")));
     QCOMPARE(rig_.written, QByteArrayList{});
+    QCOMPARE(refused.count(), 3);
+    for (const QList<QVariant> &call : refused)
+        QCOMPARE(call.at(0).value<store::Refusal>(), store::Refusal::NotRead);
 }
 
 void TestRigSession::unsendableTexts()
 {
-    QCOMPARE(RigSession::unsendableReport(1, QString::fromUtf8("abc\u00FDdef\u00FEgh"), nullptr),
-             QString::fromUtf8("Error writing M1: cannot send '\u00FD'"));
-    QCOMPARE(RigSession::unsendableReport(2, QStringLiteral("CQ\tTEST"), nullptr), QStringLiteral("Error writing M2: cannot send U+0009"));
-    QCOMPARE(RigSession::unsendableReport(3, QStringLiteral("\t cq ~ test \t"), nullptr), QString());  // ends are trimmed
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    const auto report = [](int number, const QString &text) {
+        const std::optional<QChar> c = civ::firstUnsendableCharacter(text, nullptr);
+        return c ? store::unsendableText(number, *c) : QString();
+    };
+    QCOMPARE(report(1, QString::fromUtf8("abc\u00FDdef\u00FEgh")), QString::fromUtf8("Error writing M1: cannot send '\u00FD'"));
+    QCOMPARE(report(2, QStringLiteral("CQ\tTEST")), QStringLiteral("Error writing M2: cannot send U+0009"));
+    QCOMPARE(report(3, QStringLiteral("\t cq ~ test \t")), QString());  // ends are trimmed
+
+    Start(Model("IC-756Pro"));
     ReadToReady();
-    QSignalSpy errors(session_, &RigSession::writeError);
-    QVERIFY(!session_->storeAll({QString(), QString(), QString::fromUtf8("5nn \u00FE"), QString()}, {}));
-    QCOMPARE(Texts(errors), QStringList{QString::fromUtf8("Error writing M3: cannot send '\u00FE'")});
+    QSignalSpy refused(session_, &RigSession::textRefused);
+    KeyerContents values = Blank(Model("IC-756Pro"));
+    values.memories[3] = QString::fromUtf8("5nn \u00FE");
+    QVERIFY(!session_->storeAll(values));
+    QVERIFY(!session_->storeMemory(2, QStringLiteral("CQ\tTEST")));
+    QCOMPARE(refused.count(), 2);
+    QCOMPARE(refused.at(0), (QList<QVariant>{3, QChar(0xFE)}));
+    QCOMPARE(refused.at(1), (QList<QVariant>{2, QChar('\t')}));
     QCOMPARE(rig_.written, QByteArrayList{});
     QVERIFY(!session_->isStoring());
 }
 
 void TestRigSession::writeNotTaken()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
     ReadToReady();
     link_->stuck = true;
-    QSignalSpy errors(session_, &RigSession::writeError);
+    QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QVERIFY(session_->storeMemory(1, QStringLiteral("x")));
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(errors.last().at(0).toString(), QStringLiteral("Error writing M1: the rig does not read"));
+    QCOMPARE(FailureTexts(ended), QStringList{"Error writing M1: the rig does not read"});
 }
 
-// The line lost while a store waits ends the wait at once; store-all goes
-// on with each write reporting the closed port and ends with "Ready".
-void TestRigSession::portClosedDuringStore()
+// A store ends with its port or its rig: the write that waits ends as the
+// port closing, the writes not sent yet are reported as stopped, and the
+// store ends unfinished, without "Ready". (Store-all used to go on, each
+// write reporting the closed port, and end with "Ready".)
+void TestRigSession::storeEndsWithItsPortOrRig_data()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    QTest::addColumn<QString>("end");
+    QTest::newRow("line lost") << "lost";
+    QTest::newRow("port closed") << "closed";
+    QTest::newRow("another rig chosen") << "model";
+}
+
+void TestRigSession::storeEndsWithItsPortOrRig()
+{
+    QFETCH(QString, end);
+    Start(Model("IC-756Pro"));
     ReadToReady();
     link_->answer = nullptr;
-    QSignalSpy errors(session_, &RigSession::writeError);
+    QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy progress(session_, &RigSession::progress);
     QSignalSpy finished(session_, &RigSession::storeFinished);
-    QVERIFY(session_->storeAll(QStringList(4, QString()), {}));
-    link_->loseLine();
-    QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(errors.last().at(0).toString(), QStringLiteral("Error writing key speed: the port is closed"));
-    QCOMPARE(progress.last().at(0).toString(), QStringLiteral("Ready"));
-    session_->step();  // the read learns of the loss at its next step
-    QCOMPARE(progress.last().at(0).toString(), QStringLiteral("Port closed"));
+    QVERIFY(session_->storeAll(Blank(Model("IC-756Pro"))));
+    const qsizetype sent = link_->sent.size();
+    if (end == QLatin1String("lost"))
+        link_->loseLine();
+    else if (end == QLatin1String("closed"))
+        session_->linkClosed();
+    else
+        session_->setModel(Model("IC-756Pro2"));
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QVERIFY(!session_->isStoring());
+    const QStringList results{"M1 PortClosed", "M2 Stopped", "M3 Stopped", "M4 Stopped", "key speed Stopped"};
+    QCOMPARE(Results(ended), results);
+    QStringList failures;
+    for (const store::Failure &f : session_->storeFailures())
+        failures << store::failureText(f.item, f.result);
+    QCOMPARE(failures, FailureTexts(ended));
+    QCOMPARE(failures.last(), QStringLiteral("Error writing key speed: not sent, the store was stopped"));
+    QTest::qWait(20);
+    QCOMPARE(link_->sent.size(), sent);
+    QCOMPARE(Texts(progress), QStringList{"Storing data..."});  // and no "Ready"
+    if (end == QLatin1String("lost")) {
+        session_->step();  // the read learns of the loss at its next step
+        QCOMPARE(progress.last().at(0).toString(), QStringLiteral("Port closed"));
+    }
 }
 
 void TestRigSession::cancelledStore()
 {
-    Start(QStringLiteral("IC-756Pro"), 0x5C);
+    Start(Model("IC-756Pro"));
     ReadToReady();
     link_->answer = nullptr;
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QSignalSpy progress(session_, &RigSession::progress);
-    QVERIFY(session_->storeAll(QStringList(4, QString()), {}));
-    const int sent = link_->sent.size();
+    QSignalSpy ended(session_, &RigSession::writeEnded);
+    QVERIFY(session_->storeAll(Blank(Model("IC-756Pro"))));
+    const qsizetype sent = link_->sent.size();
     session_->cancelStore();
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QTest::qWait(20);
     QCOMPARE(link_->sent.size(), sent);
+    QCOMPARE(ended.count(), 0);
     QCOMPARE(progress.last().at(0).toString(), QStringLiteral("Storing data..."));
-}
-
-// A model name outside the table keeps the profile in force but has no
-// memory length: a memory write would be a read request, so none is sent.
-void TestRigSession::unknownModelStoresNothing()
-{
-    Start(QStringLiteral("IC-756Pro2"), 0x64);
-    ReadToReady();
-    session_->setModel(QStringLiteral("ic-756pro2"));
-    QCOMPARE(session_->memoryLength(), 0);
-    QCOMPARE(session_->modelId(), QStringLiteral("64"));
-    QVERIFY(session_->hasSerialNumberSettings());
-    QSignalSpy errors(session_, &RigSession::writeError);
-    QVERIFY(!session_->storeMemory(1, QStringLiteral("cq")));
-    QCOMPARE(errors.last().at(0).toString(), QStringLiteral("Error writing M1: unknown rig model"));
-    QSignalSpy finished(session_, &RigSession::storeFinished);
-    QVERIFY(session_->storeAll(QStringList(4, QStringLiteral("x")), {}));
-    QTRY_COMPARE(finished.count(), 1);
-    QVERIFY(Texts(errors).contains(QStringLiteral("Error writing M4: unknown rig model")));
-    for (const QByteArray &body : rig_.written)
-        QVERIFY2(!body.startsWith(Hex("1A 02")), body.toHex(' ').constData());
 }
 
 QTEST_GUILESS_MAIN(TestRigSession)

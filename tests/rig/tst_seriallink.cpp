@@ -28,6 +28,16 @@ QStringList Texts(const QSignalSpy &spy)
     return texts;
 }
 
+// What the window shows for each write that ended (from writeEnded): its
+// failure text, empty for one that went well.
+QStringList FailureTexts(const QSignalSpy &ended)
+{
+    QStringList texts;
+    for (const QList<QVariant> &call : ended)
+        texts << store::failureText(call.at(0).value<store::Item>(), call.at(1).value<store::WriteResult>());
+    return texts;
+}
+
 // What an IC-756Pro at 5C answers to the requests of a read; nothing to
 // anything else.
 QByteArray RigAnswer(const QByteArray &frame)
@@ -96,7 +106,7 @@ void TestSerialLink::init()
     link_ = new SerialLink(port_);
     session_ = new RigSession(link_);
     session_->ticker().stop();
-    session_->setAddressText(QStringLiteral("5C"));
+    session_->setAddress(0x5C);
 }
 
 void TestSerialLink::cleanup()
@@ -140,23 +150,24 @@ void TestSerialLink::frameGoesOutInOneWrite()
 
 void TestSerialLink::idQueryWhateverTheAddress_data()
 {
-    QTest::addColumn<QString>("address");
-    QTest::newRow("the model's") << "5C";
-    QTest::newRow("another rig's") << "64";
-    QTest::newRow("00") << "00";
+    QTest::addColumn<int>("address");
+    QTest::newRow("the model's") << 0x5C;
+    QTest::newRow("another rig's") << 0x64;
+    QTest::newRow("00") << 0x00;
 }
 
 // The ID query asks every device, not the one at the field's address, and
 // ends in its zero byte.
 void TestSerialLink::idQueryWhateverTheAddress()
 {
-    QFETCH(QString, address);
+    QFETCH(int, address);
     QSignalSpy progress(session_, &RigSession::progress);
-    session_->setAddressText(address);
+    session_->setAddress(std::uint8_t(address));
     session_->linkOpened();
     session_->step();
     QCOMPARE(peer_->receiveUntilQuiet().toHex(' '), Hex("FE FE 00 E0 19 00 FD").toHex(' '));
-    QCOMPARE(session_->readState(), RigSession::ReadState::AwaitId);
+    QVERIFY(session_->pendingRequest());
+    QCOMPARE(session_->pendingRequest()->what, RigSession::ReadRequest::What::Id);
     QCOMPARE(session_->retriesLeft(), 3);
     QCOMPARE(Texts(progress), QStringList{"Connecting..."});
 }
@@ -176,23 +187,33 @@ void TestSerialLink::closedPortSendsNothing()
     QVERIFY2(dialogs_.isEmpty(), qPrintable(dialogs_.join(" | ")));
 }
 
-// The same reply arriving in two pieces, cut at every place, through the
-// port and the link. Each cut's reply names another memory number, so that
-// each arrival shows.
+// The answer to M1 arriving in two pieces, cut at every place, through the
+// port and the link. Before each cut the read starts over, so that M1 is
+// the awaited request again and each arrival shows.
 void TestSerialLink::replySplitAtEveryByte()
 {
-    const auto reply = [](int number) { return Hex("FE FE E0 5C 1A 02") + char(number) + "CQ TEST" + Hex("FD"); };
-    const int size = int(reply(1).size());
-    for (int cut = 1; cut < size; ++cut) {
-        const QByteArray bytes = reply(cut);
-        peer_->send(bytes.left(cut));
+    QSignalSpy memories(session_, &RigSession::memoryRead);
+    session_->linkOpened();
+    const QByteArray reply = Hex("FE FE E0 5C 1A 02 01") + "CQ TEST" + Hex("FD");
+    for (int cut = 1; cut < reply.size(); ++cut) {
+        session_->requestRead();
+        session_->step();
+        QCOMPARE(peer_->receive(7).toHex(' '), Hex("FE FE 00 E0 19 00 FD").toHex(' '));
+        peer_->send(Hex("FE FE E0 5C 19 00 5C FD"));
+        QTRY_VERIFY2(session_->pendingRequest() && session_->pendingRequest()->memory == 1, QByteArray::number(cut));
+        QCOMPARE(peer_->receive(8).toHex(' '), Hex("FE FE 5C E0 1A 02 01 FD").toHex(' '));
+
+        const int count = memories.count();
+        peer_->send(reply.left(cut));
         // Every piece before the end mark leaves the receiver inside a frame.
         QTRY_VERIFY2(session_->receiver().state() != CivReceiver::State::Idle, QByteArray::number(cut));
-        QCOMPARE(session_->received().memoryNumber, cut - 1);
-        peer_->send(bytes.mid(cut));
-        QTRY_COMPARE(session_->received().memoryNumber, cut);
-        QCOMPARE(session_->received().memoryText, QStringLiteral("CQ TEST"));
+        QCOMPARE(memories.count(), count);
+        peer_->send(reply.mid(cut));
+        QTRY_COMPARE(memories.count(), count + 1);
+        QCOMPARE(memories.last(), (QList<QVariant>{1, QStringLiteral("CQ TEST")}));
         QCOMPARE(session_->receiver().state(), CivReceiver::State::Idle);
+        // The answer moved the read on to M2.
+        QCOMPARE(peer_->receive(8).toHex(' '), Hex("FE FE 5C E0 1A 02 02 FD").toHex(' '));
     }
 }
 
@@ -202,22 +223,23 @@ void TestSerialLink::storeWaitsForTheRigItself()
 {
     QVERIFY(ReadToReady());
     session_->setStoreTimeoutMs(600000);  // only an answer can end this wait
-    QSignalSpy errors(session_, &RigSession::writeError);
+    QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QVERIFY(session_->storeMemory(1, QStringLiteral("cq")));
     QVERIFY(peer_->receiveUntilQuiet().startsWith(Hex("FE FE 5C E0 1A 02 01 43 51 20")));
 
-    // The two foreign OKs, then a key speed reply whose value shows that
-    // the session has taken in all three.
-    peer_->send(Hex("FE FE E1 5C FB FD FE FE E0 64 FB FD FE FE E0 5C 14 0C 00 42 FD"));
-    QTRY_COMPARE(session_->received().keySpeed, 42);
+    // The two foreign OKs, then the start of a frame: once the receiver is
+    // inside that frame, the session has taken in both OKs.
+    peer_->send(Hex("FE FE E1 5C FB FD FE FE E0 64 FB FD FE FE E0"));
+    QTRY_COMPARE(session_->receiver().state(), CivReceiver::State::FromAddress);
     QVERIFY(session_->isStoring());
     QCOMPARE(finished.count(), 0);
+    QCOMPARE(ended.count(), 0);
 
-    peer_->send(Hex("FE FE E0 5C FB FD"));
+    peer_->send(Hex("5C FB FD"));
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
-    QCOMPARE(Texts(errors), QStringList{QString()});  // cleared at the start, no error after
+    QCOMPARE(FailureTexts(ended), QStringList{QString()});
 }
 
 // A far end that reads nothing: once the line's buffer is full the frame
@@ -243,11 +265,11 @@ void TestSerialLink::storeToARigThatDoesNotRead()
     }
     ::close(filler);
 
-    QSignalSpy errors(session_, &RigSession::writeError);
+    QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QVERIFY(session_->storeMemory(1, QStringLiteral("x")));
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(errors.last().at(0).toString(), QStringLiteral("Error writing M1: the rig does not read"));
+    QCOMPARE(FailureTexts(ended), QStringList{"Error writing M1: the rig does not read"});
     QVERIFY(port_->isActive());
     QVERIFY2(dialogs_.isEmpty(), qPrintable(dialogs_.join(" | ")));
 }
