@@ -129,10 +129,13 @@ void RigSession::step()
                 sendPending();
         } else if (--m_retriesLeft < 0) {
             giveUp();
+        } else if (m_sentSinceTick) {
+            // Sent since the last tick: its answer may well be on its way.
+            m_sentSinceTick = false;
         } else {
-            // The request or its answer may have been lost (frames collide
-            // on a shared line): ask again. Reads only; a write is never
-            // repeated.
+            // A whole tick without the answer: the request or its answer
+            // was lost (frames collide on a shared line), so ask again.
+            // Reads only; a write is never repeated.
             m_link->send(civ::encodeFrame(m_pending == 0 ? civ::BroadcastAddress : *m_address, m_plan[m_pending].body));
         }
         break;
@@ -179,6 +182,7 @@ void RigSession::sendPending()
 {
     const ReadRequest &request = m_plan[m_pending];
     m_answered = false;
+    m_sentSinceTick = true;
     m_retriesLeft = m_pending == 0 ? IdRetries : ReadRetries;
     emit progress(request.status);
     // Everything is set before the send: a send that finds the line gone

@@ -192,6 +192,7 @@ private:
     ReadState m_state = ReadState::Off;
     std::size_t m_pending = 0;  // index into m_plan while Reading
     bool m_answered = false;    // the pending request got its answer
+    bool m_sentSinceTick = false;  // the pending request went out after the last tick
     int m_retriesLeft = 0;
     QString m_idList;
     KeyerContents m_read;

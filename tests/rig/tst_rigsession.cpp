@@ -306,7 +306,9 @@ void TestRigSession::noAnswerGivesUp()
         const qsizetype sent = link_->sent.size();
         session_->step();
         QCOMPARE(notResponding.count(), 0);
-        QCOMPARE(link_->sent.size(), sent + 1);
+        // The first tick after the request leaves it time for its answer;
+        // each later one asks again.
+        QCOMPARE(link_->sent.size(), sent + (step == 1 ? 0 : 1));
         QCOMPARE(link_->sent.last(), request);
     }
     QTest::qWait(5);
