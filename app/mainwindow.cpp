@@ -382,7 +382,7 @@ void MainWindow::connectSession()
             setStatus(1, text);
     });
     connect(s, &RigSession::textRefused, this,
-            [this](int number, QChar c) { setStatus(1, store::unsendableText(number, c)); });
+            [this](int number, char32_t c) { setStatus(1, store::unsendableText(number, c)); });
     connect(s, &RigSession::storeRefused, this,
             [this](store::Refusal refusal) { setStatus(1, store::refusalText(refusal)); });
     connect(s, &RigSession::dataArrived, this, [this] { m_linkLamp->setColor(RoundLed::Lime); });

@@ -233,11 +233,11 @@ void MainWindow::updateLengthLabel(int number)
     const QString text = field->currentText();
     counter->setText(QString::number(text.size()));
     const RigModel *model = &m_session->model();
-    const QString unsendable = civ::unsendableCharacters(civ::preparedKeyerText(text, model), model);
+    const QList<char32_t> unsendable = civ::unsendableCharacters(civ::preparedKeyerText(text, model), model);
     QString tip;
     if (!unsendable.isEmpty()) {
         QStringList names;
-        for (QChar c : unsendable)
+        for (char32_t c : unsendable)
             names << civ::characterName(c);
         tip = QStringLiteral("The %1 cannot send %2").arg(model->nameText(), names.join(QStringLiteral(", ")));
     }

@@ -29,7 +29,7 @@ void MainWindow::saveMessageSet()
     set.model = model.nameText();
     for (int n = 1; n <= model.memoryCount; ++n) {
         const QString text = memoryField(n)->currentText();
-        if (const std::optional<QChar> c = civ::firstUnsendableCharacter(text, &model)) {
+        if (const std::optional<char32_t> c = civ::firstUnsendableCharacter(text, &model)) {
             // A set the rig could not take would not load again.
             setStatus(1, store::unsendableText(n, *c));
             return;

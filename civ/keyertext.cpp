@@ -5,12 +5,28 @@
 #include <cstring>
 
 namespace {
-bool canSend(QChar c, const RigModel *model)
+bool canSend(char32_t c, const RigModel *model)
 {
-    const char16_t u = c.unicode();
-    if (u < 0x20 || u > 0x7E)
+    if (c < 0x20 || c > 0x7E)
         return false;
-    return !model || !model->keyerCharacters || std::strchr(model->keyerCharacters, char(u)) != nullptr;
+    return !model || !model->keyerCharacters || std::strchr(model->keyerCharacters, char(c)) != nullptr;
+}
+
+// The code points of a text in order; a surrogate without its partner
+// stands for itself, so that it is still named.
+template <typename Visit>
+void forEachCodePoint(const QString &text, Visit visit)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            if (!visit(QChar::surrogateToUcs4(c, text.at(i + 1))))
+                return;
+            ++i;
+        } else if (!visit(char32_t(c.unicode()))) {
+            return;
+        }
+    }
 }
 }  // namespace
 
@@ -25,26 +41,32 @@ QString civ::preparedKeyerText(const QString &text, const RigModel *model)
     return prepared;
 }
 
-QString civ::unsendableCharacters(const QString &prepared, const RigModel *model)
+QList<char32_t> civ::unsendableCharacters(const QString &prepared, const RigModel *model)
 {
-    QString found;
-    for (QChar c : prepared)
+    QList<char32_t> found;
+    forEachCodePoint(prepared, [&](char32_t c) {
         if (!canSend(c, model) && !found.contains(c))
-            found += c;
+            found << c;
+        return true;
+    });
     return found;
 }
 
-std::optional<QChar> civ::firstUnsendableCharacter(const QString &text, const RigModel *model)
+std::optional<char32_t> civ::firstUnsendableCharacter(const QString &text, const RigModel *model)
 {
-    for (QChar c : preparedKeyerText(text, model))
-        if (!canSend(c, model))
-            return c;
-    return std::nullopt;
+    std::optional<char32_t> first;
+    forEachCodePoint(preparedKeyerText(text, model), [&](char32_t c) {
+        if (canSend(c, model))
+            return true;
+        first = c;
+        return false;
+    });
+    return first;
 }
 
-QString civ::characterName(QChar c)
+QString civ::characterName(char32_t c)
 {
-    if (c.isPrint() && !c.isSpace())
-        return QStringLiteral("'%1'").arg(c);
-    return QStringLiteral("U+%1").arg(QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+    if (!QChar::requiresSurrogates(c) && QChar::isPrint(c) && !QChar::isSpace(c))
+        return QStringLiteral("'%1'").arg(QChar(char16_t(c)));
+    return QStringLiteral("U+%1").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }

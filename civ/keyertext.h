@@ -4,6 +4,7 @@
 
 #include "rigmodels.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -16,16 +17,21 @@ namespace civ {
 QString preparedKeyerText(const QString &text, const RigModel *model);
 
 // The characters of a prepared text that the model cannot take, each once,
-// in the order they first appear. Every model is limited to printable ASCII
-// (20..7E): anything else would arrive as another character or, as FD and
-// FE, end or restart the frame. Without a model, that is the only limit.
-QString unsendableCharacters(const QString &prepared, const RigModel *model);
+// in the order they first appear, as code points: a character outside the
+// BMP is one entry, not two UTF-16 halves (a lone half is one entry of its
+// own). Every model is limited to printable ASCII (20..7E): anything else
+// would arrive as another character or, as FD and FE, end or restart the
+// frame. Without a model, that is the only limit.
+QList<char32_t> unsendableCharacters(const QString &prepared, const RigModel *model);
 
 // The first character of a text, as a store would prepare it, that the
-// model cannot take; nothing when every character can go.
-std::optional<QChar> firstUnsendableCharacter(const QString &text, const RigModel *model);
+// model cannot take, as a code point; nothing when every character can go.
+std::optional<char32_t> firstUnsendableCharacter(const QString &text, const RigModel *model);
 
-// How a message names a character: 'x' where it can be seen, U+0009 where not.
-QString characterName(QChar c);
+// How a message names a character (a code point): 'x' where it can be seen,
+// U+0009 where not. A character outside the BMP is named by its number
+// (U+1F600): the window's and the terminal's fonts often have no glyph for
+// it.
+QString characterName(char32_t c);
 
 }  // namespace civ

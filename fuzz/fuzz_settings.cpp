@@ -194,8 +194,14 @@ void CheckDamageHandled(const SettingsStore &Store, bool Damaged, const QByteArr
 {
     const QStringList copies = DamagedCopies();
     if (!Damaged) {
-        Check(Store.notice().isEmpty() && copies.isEmpty() && !Store.leftAlone(),
-              "a sound file leaves no notice and no copy");
+        // The one notice a sound file may leave: an address outside 0..255,
+        // which is not used.
+        const QString notice = Store.notice();
+        const bool addressNotice = notice.startsWith(QLatin1String("The setting 'adr'")) &&
+                                   notice.contains(QLatin1String("which is no CI-V address")) &&
+                                   !notice.contains(QLatin1Char('\n'));
+        Check((notice.isEmpty() || addressNotice) && copies.isEmpty() && !Store.leftAlone(),
+              "a sound file leaves no copy, and no notice but one about an address out of range");
         return;
     }
     Check(copies == QStringList{QFileInfo(FirstDamagedCopy()).fileName()}, "a damaged file leaves one copy");

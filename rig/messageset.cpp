@@ -62,7 +62,7 @@ std::optional<KeyerContents> messageset::parse(const QByteArray &contents, const
                    QString::number(key.mid(1).toInt()) == key.mid(1)) {
             const int n = key.mid(1).toInt();
             const QString prepared = civ::preparedKeyerText(value, &target);
-            const std::optional<QChar> unsendable = civ::firstUnsendableCharacter(value, &target);
+            const std::optional<char32_t> unsendable = civ::firstUnsendableCharacter(value, &target);
             if (n > target.memoryCount)
                 fault(QStringLiteral("the %1 has no memory M%2").arg(QLatin1String(target.name)).arg(n));
             else if (unsendable)

@@ -143,7 +143,7 @@ signals:
     void memoryStoring(int number, const QString &text);
     // A store was not started: the memory's text holds a character the rig
     // cannot send (the first one), or it cannot run now.
-    void textRefused(int number, QChar character);
+    void textRefused(int number, char32_t character);
     void storeRefused(store::Refusal refusal);
     // Store-all began, and a store ended (completed false when it was
     // cancelled or stopped before its last write: see storeFailures).

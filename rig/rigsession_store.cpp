@@ -30,7 +30,7 @@ bool RigSession::checkTexts(const QMap<int, QString> &memories)
         if (it.key() < 1 || it.key() > m_model->memoryCount)
             return false;
     for (auto it = memories.begin(); it != memories.end(); ++it) {
-        if (const std::optional<QChar> c = civ::firstUnsendableCharacter(it.value(), m_model)) {
+        if (const std::optional<char32_t> c = civ::firstUnsendableCharacter(it.value(), m_model)) {
             emit textRefused(it.key(), *c);
             return false;
         }

@@ -52,12 +52,12 @@ QString refusalText(Refusal refusal)
     return QString();
 }
 
-QString cannotSendText(QChar c)
+QString cannotSendText(char32_t c)
 {
     return QStringLiteral("cannot send ") + civ::characterName(c);
 }
 
-QString unsendableText(int memory, QChar c)
+QString unsendableText(int memory, char32_t c)
 {
     return QStringLiteral("Error writing %1: %2").arg(itemName(Item::forMemory(memory)), cannotSendText(c));
 }

@@ -50,8 +50,8 @@ QString failuresText(const QList<Failure> &failures);
 QString refusalText(Refusal refusal);
 
 // Why a text cannot be stored: "cannot send 'x'", "cannot send U+0009".
-QString cannotSendText(QChar c);
+QString cannotSendText(char32_t c);
 // "Error writing M1: cannot send 'x'".
-QString unsendableText(int memory, QChar c);
+QString unsendableText(int memory, char32_t c);
 
 }  // namespace store

@@ -113,16 +113,23 @@ bool CommPort::Open(const std::string &path)
         return refuse(errno);
     if (!S_ISCHR(st.st_mode) || !isatty(fd))
         return refuse(ENOTTY);
-    // No sharing: the flock refuses root and any other program that locks
-    // the device; TIOCEXCL also refuses later opens of ordinary users. The
-    // lock comes first: a device that someone else holds is left as it is,
-    // exclusive mode included. A device already in exclusive mode belongs
-    // to another opener, whose mode we neither set nor end.
+    // No sharing. A device already in exclusive mode (TIOCEXCL) belongs to
+    // another opener: the kernel refuses it to ordinary users, but lets root
+    // open it, so it is refused here as the kernel would, and its mode is
+    // left alone. Our own close ends the mode we set, so our next open is
+    // not refused by it. A kernel without TIOCGEXCL cannot tell; the lock
+    // still refuses a program that holds it.
+    int exclusive = 0;
+    const bool knowsExclusive = ioctl(fd, TIOCGEXCL, &exclusive) == 0;
+    if (knowsExclusive && exclusive != 0)
+        return refuse(EBUSY);
+    // The flock refuses root and any other program that locks the device;
+    // TIOCEXCL also refuses later opens of ordinary users. The mode is set
+    // only once the lock is ours: a device locked by someone else is left
+    // as it is.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0)
         return refuse(errno == EWOULDBLOCK ? EBUSY : errno);
-    int exclusive = 0;
-    if (ioctl(fd, TIOCGEXCL, &exclusive) != 0 || exclusive == 0)
-        exclusiveOurs = ioctl(fd, TIOCEXCL) == 0;
+    exclusiveOurs = ioctl(fd, TIOCEXCL) == 0;
 
     // The settings the device has now are given back at close, so that a
     // terminal is not left raw at another speed.

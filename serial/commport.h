@@ -137,7 +137,9 @@ public:
     // CreateFile: opens the character device at `path` for reading and
     // writing, without sharing. The path is opened as it stands (no shell,
     // no expansion). Anything that is not a terminal device is refused
-    // (ENOTTY); a device that another opener holds is refused with EBUSY.
+    // (ENOTTY); a device that another opener holds, by a lock or in
+    // exclusive mode (TIOCEXCL, which would not stop root), is refused with
+    // EBUSY.
     // The line is set raw (no echo, no line editing) at once. A refused
     // open leaves the device as it was.
     bool Open(const std::string &path);

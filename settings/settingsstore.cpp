@@ -148,6 +148,13 @@ std::optional<StoredSettings> SettingsStore::load(Damaged damaged)
     return read(s);
 }
 
+void SettingsStore::addNotice(const QString &text)
+{
+    if (!m_notice.isEmpty())
+        m_notice += QLatin1Char('\n');
+    m_notice += text;
+}
+
 void SettingsStore::keepDamaged(const QString &fileName, bool unreadable)
 {
     QString what = unreadable ? QStringLiteral("The settings file %1 cannot be read.")
@@ -173,7 +180,7 @@ void SettingsStore::keepDamaged(const QString &fileName, bool unreadable)
 
 // All five values are read before any is used: a file that fails half way
 // gives nothing, and no value from it reaches the port.
-StoredSettings SettingsStore::read(const QSettings &s) const
+StoredSettings SettingsStore::read(const QSettings &s)
 {
     StoredSettings out;
     const QString portName = readString(s, stored::PortName);
@@ -182,7 +189,7 @@ StoredSettings SettingsStore::read(const QSettings &s) const
     out.model = readString(s, stored::Model);
     // Without an address the model's default address is taken, as a model
     // change puts it into the field.
-    const bool hasAddress = s.contains(stored::Address);
+    bool hasAddress = s.contains(stored::Address);
     const int address = hasAddress ? readInteger(s, stored::Address) : 0;
 
     // Values the window cannot use fall back to the first-start defaults
@@ -194,7 +201,17 @@ StoredSettings SettingsStore::read(const QSettings &s) const
         out.baudRate = 9600;
     if (!civ::findRigModel(out.model))
         out.model = civ::defaultRigModel().nameText();
-    out.address = (hasAddress ? address : defaultAddress(out.model)) & 0xFF;
+    // A number that is no CI-V address is not cut to its low byte, which
+    // would address some other rig: it counts as missing, and the user is
+    // told, as the save at exit replaces it.
+    if (hasAddress && (address < 0 || address > 0xFF)) {
+        hasAddress = false;
+        addNotice(QStringLiteral("The setting '%1' in %2 is %3, which is no CI-V address (0 to 255); "
+                                 "the %4's default address %5 (hex) is used instead.")
+                      .arg(stored::Address, s.fileName(), QString::number(address), out.model,
+                           civ::modelIdText(std::uint8_t(defaultAddress(out.model)))));
+    }
+    out.address = hasAddress ? address : defaultAddress(out.model);
     // The port's name always agrees with the port that is opened.
     const QString numberedName = QStringLiteral("COM%1").arg(out.portNumber);
     out.portName = portName == numberedName ? portName : numberedName;

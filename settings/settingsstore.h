@@ -22,11 +22,12 @@ class SettingsStore {
 public:
     // The stored settings, or nothing when the file holds none (then the
     // defaults apply). Values the window cannot use fall back to the
-    // first-start defaults; a missing or unreadable value throws
-    // std::runtime_error, naming it. A damaged file is described in notice()
-    // and what could be read of it is returned; the window, which will
-    // write the file anew, has it copied aside first (keepDamaged), a reader
-    // that writes nothing leaves it alone.
+    // first-start defaults; an address outside 0 .. 255 falls back to the
+    // model's own, and notice() says so. A missing or unreadable value
+    // throws std::runtime_error, naming it. A damaged file is described in
+    // notice() and what could be read of it is returned; the window, which
+    // will write the file anew, has it copied aside first (keepDamaged), a
+    // reader that writes nothing leaves it alone.
     enum class Damaged { Keep, LeaveAlone };
     std::optional<StoredSettings> load(Damaged damaged = Damaged::Keep);
     // What the last load found wrong with the file, for the user; empty
@@ -51,7 +52,10 @@ public:
     static int defaultAddress(const QString &model);
 
 private:
-    StoredSettings read(const class QSettings &settings) const;
+    // Reads the five values and the history; a value it had to replace is
+    // added to the notice.
+    StoredSettings read(const class QSettings &settings);
+    void addNotice(const QString &text);
     void keepDamaged(const QString &fileName, bool unreadable);
 
     QString m_notice;

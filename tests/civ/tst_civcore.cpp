@@ -42,6 +42,24 @@ QString describe(const KeyerSetting &row)
     }
     return text;
 }
+
+// How messages name the characters of a list, in its order.
+template <typename Characters>
+QStringList characterNames(const Characters &characters)
+{
+    QStringList names;
+    for (const auto c : characters)
+        names << civ::characterName(c);
+    return names;
+}
+
+QList<char32_t> codePoints(const QString &text)
+{
+    QList<char32_t> points;
+    for (const uint c : text.toUcs4())
+        points << char32_t(c);
+    return points;
+}
 }  // namespace
 
 class TestCivCore : public QObject {
@@ -70,6 +88,8 @@ private slots:
     void modelTableFitsTheProtocol();
     void unknownModels();
     void defaultModel();
+    void unsendableNames_data();
+    void unsendableNames();
     void modelIdText();
     void baudRates();
 };
@@ -325,10 +345,12 @@ void TestCivCore::models()
     QFETCH(QString, sendable);
     QFETCH(QString, refused);
     const QString prepared = civ::preparedKeyerText(sendable, model);
-    QCOMPARE(civ::unsendableCharacters(prepared, model), QString());
+    QCOMPARE(civ::unsendableCharacters(prepared, model), QList<char32_t>());
     QCOMPARE(civ::firstUnsendableCharacter(sendable, model), std::nullopt);
-    QCOMPARE(civ::unsendableCharacters(civ::preparedKeyerText(refused + sendable + refused, model), model), refused);
-    QCOMPARE(civ::firstUnsendableCharacter(sendable + refused, model), std::optional<QChar>(refused.front()));
+    QCOMPARE(civ::unsendableCharacters(civ::preparedKeyerText(refused + sendable + refused, model), model),
+             codePoints(refused));
+    QCOMPARE(civ::firstUnsendableCharacter(sendable + refused, model),
+             std::optional<char32_t>(refused.front().unicode()));
     // Lower case stays only where the rig has it.
     QCOMPARE(prepared.contains(QLatin1String("de k1abc")) || prepared.contains(QLatin1String("cq test")),
              model->keepsLowerCase);
@@ -402,6 +424,45 @@ void TestCivCore::unknownModels()
 void TestCivCore::defaultModel()
 {
     QCOMPARE(&civ::defaultRigModel(), civ::findRigModel(QStringLiteral("IC-756Pro")));
+}
+
+void TestCivCore::unsendableNames_data()
+{
+    QTest::addColumn<QString>("text");
+    // Each unsendable character once, in order; the first is the one a
+    // refused store names.
+    QTest::addColumn<QStringList>("names");
+    const QString grinning = QString::fromUtf8("\U0001F600");
+    const QString beaming = QString::fromUtf8("\U0001F601");  // the same high surrogate as grinning
+    QTest::newRow("tab") << QStringLiteral("CQ\tTEST") << QStringList{"U+0009"};
+    QTest::newRow("printable, not ASCII")
+        << QString::fromUtf8("caf\u00e9 \u00fe") << QStringList{"'\u00e9'", "'\u00fe'"};
+    // A character outside the BMP is named whole, by its number, however
+    // often it comes and whichever characters share one of its halves.
+    QTest::newRow("emoji") << QStringLiteral("CQ ") + grinning + QStringLiteral(" TEST") + grinning
+                           << QStringList{"U+1F600"};
+    QTest::newRow("emoji sharing a half") << grinning + beaming + grinning << QStringList{"U+1F600", "U+1F601"};
+    QTest::newRow("emoji after others") << QString::fromUtf8("\u00e9\t") + grinning
+                                        << QStringList{"'\u00e9'", "U+0009", "U+1F600"};
+    QTest::newRow("highest code point") << QString::fromUtf8("\U0010FFFD") << QStringList{"U+10FFFD"};
+    // A half without its partner is all there is to name.
+    QTest::newRow("lone high half")
+        << QStringLiteral("A") + QChar(0xD83D) + QStringLiteral("B") << QStringList{"U+D83D"};
+    QTest::newRow("lone low half, then a pair")
+        << QString(QChar(0xDE00)) + grinning << QStringList{"U+DE00", "U+1F600"};
+    QTest::newRow("high half at the end") << QStringLiteral("CQ") + QChar(0xD83D) << QStringList{"U+D83D"};
+}
+
+// The characters a store refuses, as the messages name them: the window's
+// tooltip names them all, a refused store the first.
+void TestCivCore::unsendableNames()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, names);
+    const auto first = civ::firstUnsendableCharacter(text, nullptr);
+    QVERIFY(first);
+    QCOMPARE(civ::characterName(*first), names.first());
+    QCOMPARE(characterNames(civ::unsendableCharacters(civ::preparedKeyerText(text, nullptr), nullptr)), names);
 }
 
 void TestCivCore::modelIdText()

@@ -795,7 +795,7 @@ void TestRigSession::storesOnlyAfterReady()
 void TestRigSession::unsendableTexts()
 {
     const auto report = [](int number, const QString &text) {
-        const std::optional<QChar> c = civ::firstUnsendableCharacter(text, nullptr);
+        const std::optional<char32_t> c = civ::firstUnsendableCharacter(text, nullptr);
         return c ? store::unsendableText(number, *c) : QString();
     };
     QCOMPARE(report(1, QString::fromUtf8("abc\u00FDdef\u00FEgh")), QString::fromUtf8("Error writing M1: cannot send '\u00FD'"));
@@ -810,8 +810,8 @@ void TestRigSession::unsendableTexts()
     QVERIFY(!session_->storeAll(values));
     QVERIFY(!session_->storeMemory(2, QStringLiteral("CQ\tTEST")));
     QCOMPARE(refused.count(), 2);
-    QCOMPARE(refused.at(0), (QList<QVariant>{3, QChar(0xFE)}));
-    QCOMPARE(refused.at(1), (QList<QVariant>{2, QChar('\t')}));
+    QCOMPARE(refused.at(0), (QList<QVariant>{3, QVariant::fromValue(char32_t(0xFE))}));
+    QCOMPARE(refused.at(1), (QList<QVariant>{2, QVariant::fromValue(char32_t('\t'))}));
     QCOMPARE(rig_.written, QByteArrayList{});
     QVERIFY(!session_->isStoring());
 }

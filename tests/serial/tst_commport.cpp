@@ -55,7 +55,7 @@ private slots:
     void refusesWhatIsNoSerialPort();
     void exclusive_data();
     void exclusive();
-    void keepsExclusiveModeOfAnotherOpener();
+    void refusesExclusiveModeOfAnotherOpener();
     void closeRestoresLineSettings_data();
     void closeRestoresLineSettings();
     void waitEndsOnMaskAndClose();
@@ -144,21 +144,31 @@ void TestCommPort::exclusive()
     QCOMPARE(exclusiveMode(path), 0);
 }
 
-void TestCommPort::keepsExclusiveModeOfAnotherOpener()
+void TestCommPort::refusesExclusiveModeOfAnotherOpener()
 {
-    // Another program holds the device in exclusive mode without a lock;
-    // root may still open it, and closing must not end the other's mode.
-    if (geteuid() != 0)
-        QSKIP("only root opens a device in exclusive mode");
+    // Another program holds the device in exclusive mode without a lock.
+    // The kernel refuses it to ordinary users only; root must be refused
+    // as well, with the "in use" of a lock, and the other's mode left on.
     Pty pty;
     const QByteArray path = QFile::encodeName(pty.path());
     PlainFd other(path);
     QVERIFY(other.fd >= 0);
     QCOMPARE(ioctl(other.fd, TIOCEXCL), 0);
     comm::CommPort port;
-    QVERIFY(port.Open(path.toStdString()));
-    QVERIFY(port.Close());
+    QVERIFY(!port.Open(path.toStdString()));
+    QCOMPARE(comm::LastError(), EBUSY);
+    QVERIFY(!port.IsOpen());
     QCOMPARE(exclusiveMode(path), 1);
+
+    // Once the other program lets go, the port is ours, and the mode it
+    // sets ends with each close, so it opens again.
+    QCOMPARE(ioctl(other.fd, TIOCNXCL), 0);
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(port.Open(path.toStdString()));
+        QCOMPARE(exclusiveMode(path), 1);
+        QVERIFY(port.Close());
+        QCOMPARE(exclusiveMode(path), 0);
+    }
 }
 
 void TestCommPort::closeRestoresLineSettings_data()

@@ -207,7 +207,7 @@ QString itemsFault(const QCommandLineParser &parser, CliOptions &o)
         const QString item = store::itemName(store::Item::forMemory(n));
         if (n > target.memoryCount)
             return QStringLiteral("the %1 has no memory %2").arg(target.nameText(), item);
-        if (const std::optional<QChar> c = civ::firstUnsendableCharacter(text, &target))
+        if (const std::optional<char32_t> c = civ::firstUnsendableCharacter(text, &target))
             return QStringLiteral("%1: %2").arg(item, store::cannotSendText(*c));
         if (civ::preparedKeyerText(text, &target).size() > target.memoryLength)
             return QStringLiteral("%1 is longer than the %2 keeps (%3 characters)")

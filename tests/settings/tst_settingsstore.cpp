@@ -1,0 +1,123 @@
+// The settings loader on files written as the user may have left them: the
+// CI-V address it takes from "adr", and what it tells the user about it.
+#include "settingsstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void address_data();
+    void address();
+    void addressNoticeFollowsDamageNotice();
+
+private:
+    // Writes `contents` as the whole settings file.
+    void writeFile(const QByteArray &contents);
+
+    // A folder of its own for each test: QSettings keeps the contents of a
+    // file it has parsed, so a file is never written twice at one path.
+    std::unique_ptr<QTemporaryDir> config_;
+};
+
+void TestSettingsStore::init()
+{
+    config_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(config_->isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_->path());
+}
+
+void TestSettingsStore::writeFile(const QByteArray &contents)
+{
+    QVERIFY(QDir(config_->path()).mkpath(QStringLiteral("Marvek-soft")));
+    QFile file(config_->filePath(QStringLiteral("Marvek-soft/icom-civ.conf")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(contents), contents.size());
+}
+
+void TestSettingsStore::address_data()
+{
+    QTest::addColumn<QByteArray>("model");
+    QTest::addColumn<QByteArray>("adr");  // "-": no "adr" line
+    QTest::addColumn<int>("address");
+    QTest::addColumn<bool>("noticed");
+
+    // Every address 00 .. FF is taken as it stands, and a file without one
+    // takes the model's, without a word.
+    QTest::newRow("0") << QByteArray("IC-756Pro2") << QByteArray("0") << 0 << false;
+    QTest::newRow("100") << QByteArray("IC-756Pro2") << QByteArray("100") << 100 << false;
+    QTest::newRow("255") << QByteArray("IC-756Pro2") << QByteArray("255") << 255 << false;
+    QTest::newRow("missing") << QByteArray("IC-756Pro2") << QByteArray("-") << 0x64 << false;
+    // A number outside 0 .. 255 is not cut to its low byte (300 would be
+    // 2C, -1 would be FF): the model's address is taken, and the user told.
+    QTest::newRow("300") << QByteArray("IC-756Pro2") << QByteArray("300") << 0x64 << true;
+    QTest::newRow("256") << QByteArray("IC-756Pro2") << QByteArray("256") << 0x64 << true;
+    QTest::newRow("-1") << QByteArray("IC-756Pro2") << QByteArray("-1") << 0x64 << true;
+    // The model is settled first: an unknown one is the default rig, whose
+    // address is then the one taken.
+    QTest::newRow("300, unknown model") << QByteArray("IC-1") << QByteArray("300") << 0x5C << true;
+}
+
+void TestSettingsStore::address()
+{
+    QFETCH(QByteArray, model);
+    QFETCH(QByteArray, adr);
+    QByteArray contents = "[General]\nport=COM2\nspeed=9600\npnum=2\nmod=" + model + "\n";
+    if (adr != "-")
+        contents += "adr=" + adr + "\n";
+    writeFile(contents);
+
+    SettingsStore store;
+    const std::optional<StoredSettings> loaded = store.load();
+    QVERIFY(loaded);
+    QTEST(loaded->address, "address");
+    QFETCH(bool, noticed);
+    if (!noticed) {
+        QCOMPARE(store.notice(), QString());
+        return;
+    }
+    // The notice names the setting, the file, the value found and the
+    // address used instead.
+    const QString notice = store.notice();
+    const QString used = QString::number(loaded->address, 16).toUpper();
+    for (const QString &part : {QStringLiteral("'adr'"), QStringLiteral("icom-civ.conf"),
+                                QStringLiteral(" is %1,").arg(QString::fromLatin1(adr)), used})
+        QVERIFY2(notice.contains(part), qPrintable(notice));
+    // A sound file is not kept aside and may be saved over; the save puts
+    // a valid address in, and the next load is clean.
+    QVERIFY(!store.leftAlone());
+    QCOMPARE(QDir(config_->filePath(QStringLiteral("Marvek-soft"))).entryList(QDir::Files),
+             QStringList{"icom-civ.conf"});
+    store.save(*loaded);
+    SettingsStore again;
+    const std::optional<StoredSettings> reloaded = again.load();
+    QVERIFY(reloaded);
+    QCOMPARE(reloaded->address, loaded->address);
+    QCOMPARE(again.notice(), QString());
+}
+
+// A damaged file whose address is out of range: both are told, neither
+// notice replaces the other.
+void TestSettingsStore::addressNoticeFollowsDamageNotice()
+{
+    writeFile("[General]\nport=COM1\nspeed=9600\npnum=1\nmod=IC-746\nadr=1000\n[broken");
+    SettingsStore store;
+    const std::optional<StoredSettings> loaded = store.load(SettingsStore::Damaged::LeaveAlone);
+    QVERIFY(loaded);
+    QCOMPARE(loaded->address, 0x56);
+    const QStringList lines = store.notice().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.at(0).contains(QLatin1String("is damaged")), qPrintable(lines.at(0)));
+    QVERIFY2(lines.at(1).contains(QLatin1String(" is 1000,")), qPrintable(lines.at(1)));
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
