@@ -15,7 +15,7 @@ inline rigsim::DeviceOptions Rig(const std::string &model)
     d.memories = {"CQ TEST DE K1ABC", "TU 5NN", "", "QRZ?"};
     d.keySpeed = 28;
     d.numberStyle = 3;
-    d.trigger = 2;  // the choice "3"
+    d.trigger = 2;  // M3: the simulator counts M1 as 0, the window as memory 1
     d.serialNumber = 1234;
     return d;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "addressedit.h"
+#include "keyersettings.h"
 #include "mainwindow.h"
 #include "messages.h"
 #include "radiogroup.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QStringList>
 
@@ -46,6 +48,14 @@ inline QLabel *portLabel(const MainWindow &w) { return named<QLabel>(w, QStringL
 inline QLabel *modelLabel(const MainWindow &w) { return named<QLabel>(w, QStringLiteral("modelLabel")); }
 inline AddressEdit *addressEdit(const MainWindow &w) { return named<AddressEdit>(w, QStringLiteral("addressEdit")); }
 inline RoundLed *linkLamp(const MainWindow &w) { return named<RoundLed>(w, QStringLiteral("linkLamp")); }
+// A setting's controls are made from the chosen model's rows: a model
+// without the setting has none. settingGroup is null then; the accessors
+// below it are for settings the model has.
+inline QString settingName(civ::SettingKind kind) { return QString::fromLatin1(civ::settingKindInfo(kind).objectName); }
+inline QGroupBox *settingGroup(const MainWindow &w, civ::SettingKind kind)
+{
+    return w.findChild<QGroupBox *>(settingName(kind) + QStringLiteral("Group"));
+}
 inline RadioGroup *triggerGroup(const MainWindow &w) { return named<RadioGroup>(w, QStringLiteral("triggerGroup")); }
 inline RadioGroup *numberStyleGroup(const MainWindow &w) { return named<RadioGroup>(w, QStringLiteral("numberStyleGroup")); }
 inline QGroupBox *serialNumberGroup(const MainWindow &w) { return named<QGroupBox>(w, QStringLiteral("serialNumberGroup")); }
@@ -54,13 +64,31 @@ inline QGroupBox *keySpeedGroup(const MainWindow &w) { return named<QGroupBox>(w
 inline QSpinBox *keySpeedSpin(const MainWindow &w) { return named<QSpinBox>(w, QStringLiteral("keySpeedSpin")); }
 
 // Menu items: "portAction1".."portAction8", "baudRateAction1200".., 
-// "modelAction-IC-746".., "storeAction1".."storeAction4", "storeAllAction",
+// "modelAction-IC-746".., "storeAction1".."storeAction8", "storeAllAction",
 // "storeExitAction", "clearHistoriesAction".
 inline QAction *action(const MainWindow &w, const QString &name) { return named<QAction>(w, name); }
 inline QAction *portAction(const MainWindow &w, int n) { return action(w, QStringLiteral("portAction%1").arg(n)); }
 inline QAction *baudRateAction(const MainWindow &w, int rate) { return action(w, QStringLiteral("baudRateAction%1").arg(rate)); }
 inline QAction *modelAction(const MainWindow &w, const QString &model) { return action(w, QStringLiteral("modelAction-") + model); }
 inline QAction *storeAction(const MainWindow &w, int n) { return action(w, QStringLiteral("storeAction%1").arg(n)); }
+
+// What the session's read waits for: "ID", "M1".."M8", a setting's key
+// ("speed"), or "" when no request is pending (the read is not Reading).
+inline QString awaited(const RigSession &s)
+{
+    const RigSession::ReadRequest *r = s.pendingRequest();
+    if (!r)
+        return QString();
+    switch (r->what) {
+    case RigSession::ReadRequest::What::Id:
+        return QStringLiteral("ID");
+    case RigSession::ReadRequest::What::Memory:
+        return QStringLiteral("M%1").arg(r->memory);
+    case RigSession::ReadRequest::What::Setting:
+        return QString::fromLatin1(civ::settingKindInfo(r->setting->kind).key);
+    }
+    return QString();
+}
 
 // Delivers the window's activation, as the platform does when the window
 // becomes active; the first one loads the settings and opens the port.

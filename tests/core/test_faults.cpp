@@ -176,8 +176,15 @@ void TestFaults::lineDropsDuringStoreAll()
     sim_->setFaults(drop);
     QVERIFY(StoreEnds([&] { storeAllButton(w)->click(); }));
     QVERIFY(!w.port()->isActive());
-    QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
-    QVERIFY2(w.statusText(1).startsWith(QStringLiteral("Error writing")), qPrintable(w.statusText(1)));
+    // The store ends with the line: the writes after M2 are named as not
+    // written, the last of them too (before, the store went on through them
+    // and ended with "Ready").
+    const QString failures = w.statusText(1);
+    QVERIFY2(failures.startsWith(QStringLiteral("Error writing M3")), qPrintable(failures));
+    QVERIFY2(failures.endsWith(QStringLiteral("Error writing serial number: not sent, the store was stopped")),
+             qPrintable(failures));
+    QVERIFY2(!failures.contains(QStringLiteral("M1")) && !failures.contains(QStringLiteral("M2")), qPrintable(failures));
+    QVERIFY(!w.session()->isStoring());
     QCOMPARE(boxes_->texts.size(), 1);
     QVERIFY2(boxes_->texts.first().contains(QStringLiteral("lost")), qPrintable(boxes_->texts.first()));
     QCOMPARE(sim_->device().memories[1].substr(0, 11), std::string("MY NEW TEXT"));
@@ -239,13 +246,24 @@ void TestFaults::ngForEveryWrite()
     for (const QList<QVariant> &call : status)
         if (call.at(0).toInt() == 1 && !call.at(1).toString().isEmpty())
             errors << call.at(1).toString();
-    QCOMPARE(errors, (QStringList{"Error writing M1", "Error writing M2", "Error writing M3", "Error writing M4",
-                                  "Error writing key speed", "Error writing number style",
-                                  "Error writing count up trigger mem", "Error writing serial number"}));
+    const QStringList each{"Error writing M1", "Error writing M2", "Error writing M3", "Error writing M4",
+                           "Error writing key speed", "Error writing number style",
+                           "Error writing count up trigger mem", "Error writing serial number"};
+    // Each write as it ends, then all of them as the store ends.
+    QCOMPARE(errors, each + QStringList{each.join(QStringLiteral("; "))});
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
     QCOMPARE(sim_->device().memories, before.memories);
     QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("refused"));
     QVERIFY(boxes_->texts.isEmpty());
+
+    // Store all & Exit keeps the window open when the rig did not take
+    // everything, with the texts it did not take still in the fields.
+    w.show();
+    QVERIFY(StoreEnds([&] { action(w, QStringLiteral("storeExitAction"))->trigger(); }));
+    QVERIFY(w.isVisible());
+    QVERIFY(w.port()->isActive());
+    QCOMPARE(w.statusText(1), each.join(QStringLiteral("; ")));
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("refused"));
 }
 
 void TestFaults::silenceForEveryWrite()
@@ -260,7 +278,11 @@ void TestFaults::silenceForEveryWrite()
     memoryField(w, 3)->setEditText(QStringLiteral("unheard"));
     QVERIFY(StoreEnds([&] { storeAllButton(w)->click(); }));
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
-    QCOMPARE(w.statusText(1), QStringLiteral("Error writing key speed: no answer from the rig"));
+    // Every write that had no answer is named as the store ends.
+    QStringList each;
+    for (const char *item : {"M1", "M2", "M3", "M4", "key speed"})
+        each << QStringLiteral("Error writing %1: no answer from the rig").arg(QLatin1String(item));
+    QCOMPARE(w.statusText(1), each.join(QStringLiteral("; ")));
     QCOMPARE(memoryField(w, 3)->currentText(), QStringLiteral("unheard"));
     QVERIFY(memoryField(w, 1)->isEnabled());
     QVERIFY(boxes_->texts.isEmpty());
@@ -358,7 +380,9 @@ void TestFaults::storesOnlyAfterReady()
     for (const QString &name : storeItems)
         QVERIFY2(!action(w, name)->isEnabled(), qPrintable(name));
     QVERIFY(action(w, QStringLiteral("storeExitAction"))->isEnabled());
-    QSignalSpy errors(w.session(), &RigSession::writeError);
+    QSignalSpy writes(w.session(), &RigSession::writeStarted);
+    QSignalSpy refusals(w.session(), &RigSession::textRefused);
+    QSignalSpy status(&w, &MainWindow::statusChanged);
     memoryField(w, 1)->setFocus();
     for (Qt::Key key : {Qt::Key_A, Qt::Key_S, Qt::Key_T, Qt::Key_O, Qt::Key_R})
         Press(w, key);
@@ -367,9 +391,13 @@ void TestFaults::storesOnlyAfterReady()
     storeButton(w, 2)->click();
     storeAllButton(w)->click();
 
-    // A store that began would be running now, or would have reported.
+    // A store that began would be running now, or would have sent a write;
+    // a store that checked the texts could have refused one. Nothing was
+    // reported in either panel.
     QVERIFY(!w.session()->isStoring());
-    QCOMPARE(errors.count(), 0);
+    QCOMPARE(writes.count(), 0);
+    QCOMPARE(refusals.count(), 0);
+    QCOMPARE(status.count(), 0);
     QCOMPARE(w.statusText(0), progress);  // no "Storing data...", no early "Ready"
     QVERIFY(!memoryField(w, 1)->isEnabled());
 
@@ -403,6 +431,9 @@ void TestFaults::textsTheRigCannotTake_data()
     QTest::newRow("FD and FE as Latin-1") << QString::fromUtf8("abc\u00FDdef\u00FEgh")
                                           << QString::fromUtf8("Error writing M1: cannot send '\u00FD'");
     QTest::newRow("beyond Latin-1") << QString::fromUtf8("cq \u20AC test") << QString::fromUtf8("Error writing M1: cannot send '\u20AC'");
+    // A character outside the BMP is one character, named by its code point.
+    QTest::newRow("beyond the BMP") << QString::fromUtf8("cq \U0001F600 test")
+                                    << QStringLiteral("Error writing M1: cannot send U+1F600");
     QTest::newRow("control inside") << QStringLiteral("CQ\tTEST") << QStringLiteral("Error writing M1: cannot send U+0009");
     QTest::newRow("delete") << QStringLiteral("CQ\x7F") << QStringLiteral("Error writing M1: cannot send U+007F");
 }

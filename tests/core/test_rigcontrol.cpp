@@ -3,6 +3,7 @@
 // rig simulator.
 #include "rigfixture.h"
 #include "riglink.h"
+#include "rigmodels.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,12 +56,14 @@ private slots:
     void fullRead_data();
     void fullRead();
     void noRig();
+    void lostReplyIsAskedAgain();
     void otherModelOnly();
     void twoDevices();
-    void valuesOutOfRange();
+    void valueOutOfRangeIsAskedAgain_data();
+    void valueOutOfRangeIsAskedAgain();
     void memoryLongerThanField();
     void freshReadDuringRead();
-    void invalidAddressFoundByAReply();
+    void replyAfterInvalidAddress();
 
     void storeMemoryTrimmedUpperPadded();
     void storeAll_data();
@@ -70,6 +73,7 @@ private slots:
     void storeAllNgForM2Only();
     void silentRigBoundedWait();
     void storeDuringStoreDoesNothing();
+    void storeStaysWithItsRig();
     void storeExitAfterRigNotResponding();
     void storeExitAfterReadWritesAll();
 
@@ -138,25 +142,46 @@ bool TestRigControl::Stored(const std::function<void()> &Click)
     return finished.size() == 1 && finished.at(0).at(0).toBool();
 }
 
-// Every model the Rig menu offers, typed here from the published tables:
-// its memories, whether it has the key speed, its serial-number items.
+// Every model the Rig menu offers, typed here from the published tables
+// (docs/models.md): its memories, whether it has the key speed, its
+// contest-number items (style, trigger, present number; none for a rig
+// without them), whether the trigger names M1 by 01 rather than 00, the
+// caption of number style 3, and whether lower case is kept.
 static void ModelColumns()
 {
     QTest::addColumn<QString>("model");
     QTest::addColumn<int>("memories");
     QTest::addColumn<bool>("keySpeed");
-    QTest::addColumn<QString>("items");  // serial-number items, empty for none
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<bool>("triggerFromOne");
+    QTest::addColumn<QString>("style3");
     QTest::addColumn<bool>("lowerCase");
-    QTest::newRow("IC-746") << "IC-746" << 4 << true << "" << false;
-    QTest::newRow("IC-746Pro") << "IC-746Pro" << 4 << true << "51 52 53" << false;
-    QTest::newRow("IC-756Pro") << "IC-756Pro" << 4 << true << "" << false;
-    QTest::newRow("IC-756Pro2") << "IC-756Pro2" << 4 << true << "47 48 49" << false;
-    QTest::newRow("IC-7410") << "IC-7410" << 4 << true << "" << true;
-    QTest::newRow("IC-9100") << "IC-9100" << 4 << true << "" << true;
-    QTest::newRow("IC-7700") << "IC-7700" << 4 << false << "" << false;
-    QTest::newRow("IC-705") << "IC-705" << 8 << true << "" << false;
-    QTest::newRow("IC-7610") << "IC-7610" << 8 << true << "" << false;
-    QTest::newRow("IC-7851") << "IC-7851" << 8 << false << "" << false;
+    const QStringList none;
+    const QString classic = QStringLiteral("190 as ANT");
+    const QString later = QStringLiteral("90 as NO");
+    QStringList typed;
+    const auto row = [&](const char *model, int memories, bool keySpeed, const QStringList &items, bool fromOne,
+                         const QString &style3, bool lowerCase) {
+        typed << QLatin1String(model);
+        QTest::newRow(model) << model << memories << keySpeed << items << fromOne << style3 << lowerCase;
+    };
+    row("IC-746", 4, true, none, false, QString(), false);
+    row("IC-746Pro", 4, true, {"51", "52", "53"}, false, classic, false);
+    row("IC-756Pro", 4, true, none, false, QString(), false);
+    row("IC-756Pro2", 4, true, {"47", "48", "49"}, false, classic, false);
+    row("IC-7410", 4, true, {"00 65", "00 66", "00 67"}, true, later, true);
+    row("IC-9100", 4, true, {"00 92", "00 93", "00 94"}, true, later, true);
+    row("IC-7000", 4, true, {"00 97", "00 98", "00 99"}, true, later, false);
+    row("IC-7700", 4, true, none, false, QString(), false);
+    row("IC-7300", 8, true, {"01 55", "01 56", "01 57"}, true, later, false);
+    row("IC-9700", 8, true, {"02 18", "02 19", "02 20"}, true, later, false);
+    row("IC-705", 8, true, {"02 46", "02 47", "02 48"}, true, later, false);
+    row("IC-7610", 8, true, {"02 22", "02 23", "02 24"}, true, later, false);
+    row("IC-7851", 8, true, none, false, QString(), false);
+    // A model the menu offers that is not typed in above fails its row.
+    for (const RigModel &m : civ::rigModels())
+        if (!typed.contains(m.nameText()))
+            QTest::newRow(m.name) << m.nameText() << 0 << false << none << false << QString() << false;
 }
 
 void TestRigControl::fullRead_data()
@@ -169,7 +194,9 @@ void TestRigControl::fullRead()
     QFETCH(QString, model);
     QFETCH(int, memories);
     QFETCH(bool, keySpeed);
-    QFETCH(QString, items);
+    QFETCH(QStringList, items);
+    QFETCH(QString, style3);
+    QVERIFY2(memories > 0, "the model is not typed into ModelColumns");
     rigsim::Options o;
     o.devices = {Rig(model.toStdString())};
     QVERIFY(WindowOn(o, model));
@@ -190,8 +217,8 @@ void TestRigControl::fullRead()
         texts << "Reading Key Speed...";
     }
     if (!items.isEmpty()) {
-        for (const QString &item : items.split(' '))
-            expected << ("1a 05 " + item.toLatin1().toLower());
+        for (const QString &item : items)
+            expected << ("1a 05 " + item.toLatin1());
         texts << "Reading Short number style..." << "Reading Short number style..."
               << "Reading current serial number...";
     }
@@ -207,18 +234,26 @@ void TestRigControl::fullRead()
     QCOMPARE(lengthLabel(w, 1)->text(), QStringLiteral("16"));
     QCOMPARE(lengthLabel(w, 3)->text(), QStringLiteral("0"));
     QCOMPARE(lengthLabel(w, 4)->text(), QStringLiteral("4"));
-    QCOMPARE(keySpeedGroup(w)->isVisible(), keySpeed);
-    if (keySpeed)
+    // A setting the model lacks has no control at all.
+    QCOMPARE(settingGroup(w, civ::SettingKind::KeySpeed) != nullptr, keySpeed);
+    for (civ::SettingKind kind :
+         {civ::SettingKind::NumberStyle, civ::SettingKind::CountUpTrigger, civ::SettingKind::PresentNumber})
+        QVERIFY2((settingGroup(w, kind) != nullptr) == !items.isEmpty(), qPrintable(settingName(kind)));
+    if (keySpeed) {
+        QVERIFY(keySpeedGroup(w)->isVisible());
         QCOMPARE(keySpeedSpin(w)->value(), 28);
+    }
     if (!items.isEmpty()) {
+        QVERIFY(serialNumberGroup(w)->isVisible());
         QCOMPARE(numberStyleGroup(w)->currentIndex(), 3);
-        QCOMPARE(triggerGroup(w)->currentIndex(), 2);
+        QCOMPARE(numberStyleGroup(w)->button(3)->text().trimmed(), style3);
+        QCOMPARE(triggerGroup(w)->count(), memories);  // one choice per memory
+        QCOMPARE(triggerGroup(w)->currentIndex(), 2);  // M3
         QCOMPARE(serialNumberSpin(w)->value(), 1234);
     }
     QCOMPARE(memoryField(w, 1)->count(), 3);  // the history: three texts, the empty one left out
     QVERIFY(memoryField(w, 1)->isEnabled() && storeButton(w, 1)->isEnabled() && storeAllButton(w)->isEnabled());
     QCOMPARE(storeExitButton(w)->text(), QStringLiteral("Store all && E&xit"));
-    QCOMPARE(serialNumberGroup(w)->isVisible(), !items.isEmpty());
     QCOMPARE(linkLamp(w)->color(), RoundLed::Lime);
     QVERIFY(w.session()->dataRead());
     QVERIFY(w.session()->storesAllowed());
@@ -235,7 +270,8 @@ void TestRigControl::noRig()
     QCOMPARE(w.statusText(0), QStringLiteral("Connecting..."));
     for (int step = 1; step <= 3; ++step) {
         w.session()->step();
-        QCOMPARE(w.session()->readState(), RigSession::ReadState::AwaitId);
+        QCOMPARE(w.session()->readState(), RigSession::ReadState::Reading);
+        QCOMPARE(awaited(*w.session()), QStringLiteral("ID"));
     }
     QVERIFY(boxes_->texts.isEmpty());
     w.session()->step();  // the 4th step after the ID query gives up
@@ -249,6 +285,37 @@ void TestRigControl::noRig()
     QVERIFY(!w.session()->dataRead());
     w.session()->step();  // nothing retries by itself
     QCOMPARE(boxes_->texts.size(), 1);
+    // The first tick after the query left it time for its answer; each
+    // later one sent it again.
+    QVERIFY(sim_->waitForFrames(3, 5000));
+    QCOMPARE(Bodies(*sim_), QList<QByteArray>(3, "19 00"));
+}
+
+// A request whose answer is lost is sent again once a whole tick has passed
+// without it, and the answer to the repeat moves the read on.
+void TestRigControl::lostReplyIsAskedAgain()
+{
+    rigsim::Options o;
+    o.devices = {Rig("IC-756Pro")};
+    o.faults.silentCommands = {{0x1A, 0x02, 0x02}};
+    QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro")));
+    MainWindow &w = *window_;
+    w.session()->step();
+    QTRY_COMPARE(awaited(*w.session()), QStringLiteral("M2"));
+    // The first tick leaves the request its time, the next asks again.
+    w.session()->step();
+    w.session()->step();
+    QVERIFY(sim_->waitForFrames(4, 5000));  // ID, M1, M2 and M2 again, unanswered
+    QCOMPARE(awaited(*w.session()), QStringLiteral("M2"));
+    QCOMPARE(memoryField(w, 2)->currentText(), QString());
+
+    sim_->setFaults(rigsim::Faults{});
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("TU 5NN"));
+    QCOMPARE(Bodies(*sim_), (QList<QByteArray>{"19 00", "1a 02 01", "1a 02 02", "1a 02 02", "1a 02 02", "1a 02 03",
+                                               "1a 02 04", "14 0c"}));
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 void TestRigControl::otherModelOnly()
@@ -259,13 +326,20 @@ void TestRigControl::otherModelOnly()
     MainWindow &w = *window_;
     w.session()->step();
     QTRY_COMPARE(w.session()->idList(), QStringLiteral("56 "));
-    // The other rig's reply was one unsuccessful step; three ticks remain.
-    for (int step = 0; step < 2; ++step)
+    // Only the awaited reply moves the read: the other rig's ID neither
+    // answers the query nor uses up a retry (before this rebuild it counted
+    // as an unsuccessful step). The three retry ticks pass, the later two
+    // asking again, and the fourth tick gives up.
+    for (int step = 0; step < 3; ++step) {
         w.session()->step();
+        QCOMPARE(awaited(*w.session()), QStringLiteral("ID"));
+    }
     QVERIFY(boxes_->texts.isEmpty());
     w.session()->step();
     QCOMPARE(boxes_->texts, QStringList{"Rig is not responding."});
-    QCOMPARE(sim_->receivedFrames().size(), size_t(1));
+    QVERIFY(sim_->waitForFrames(3, 5000));
+    QCOMPARE(Bodies(*sim_), QList<QByteArray>(3, "19 00"));
+    QCOMPARE(w.session()->idList(), QStringLiteral("56 "));  // each ID once, however often it answered
 }
 
 void TestRigControl::twoDevices()
@@ -288,28 +362,75 @@ void TestRigControl::twoDevices()
     }
 }
 
-// A rig that reports values beyond what the window can show: the key speed
-// above 255 shows 255, serial number 0 shows 1, a style above 4 selects the
-// last style, a trigger above 3 the last memory; the read still ends Ready.
-void TestRigControl::valuesOutOfRange()
+// A setting's reply whose value lies outside the setting's range is taken
+// for damage on the line: the read waits for it and asks again (before, the
+// window showed the value brought into range and the read went on). Once
+// the rig answers with a value in range, at the range's edge here, the read
+// shows it and ends Ready.
+void TestRigControl::valueOutOfRangeIsAskedAgain_data()
 {
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("bad");   // as the simulator holds it: the trigger counts M1 as 0
+    QTest::addColumn<int>("good");
+    QTest::newRow("key speed above 255") << "speed" << 300 << 255;
+    QTest::newRow("style above 4") << "style" << 7 << 4;
+    QTest::newRow("trigger beyond M4") << "trigger" << 9 << 3;
+    QTest::newRow("serial number 0") << "serial" << 0 << 1;
+}
+
+void TestRigControl::valueOutOfRangeIsAskedAgain()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, bad);
+    QFETCH(int, good);
     rigsim::Options o;
     o.devices = {Rig("IC-756Pro2")};
     QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro2")));
-    rigsim::DeviceState rig = sim_->device();
-    rig.keySpeed = 300;
-    rig.numberStyle = 7;
-    rig.trigger = 9;
-    rig.serialNumber = 0;
-    sim_->setDevice(0, rig);
+    const auto rigHolds = [&](int value) {
+        rigsim::DeviceState rig = sim_->device();
+        int &field = setting == QLatin1String("speed")   ? rig.keySpeed
+                     : setting == QLatin1String("style") ? rig.numberStyle
+                     : setting == QLatin1String("trigger") ? rig.trigger
+                                                           : rig.serialNumber;
+        field = value;
+        sim_->setDevice(0, rig);
+    };
+    rigHolds(bad);
     MainWindow &w = *window_;
+    QSignalSpy bytes(LinkOf(w), &RigLink::bytesReceived);
+    QSignalSpy settingsRead(w.session(), &RigSession::settingRead);
+    w.session()->step();
+    QTRY_COMPARE(awaited(*w.session()), setting);
+    // The rig's reply (to E0 from 64) reaches the session and moves nothing.
+    const QByteArray request = w.session()->pendingRequest()->body;
+    const QByteArray reply = QByteArray::fromHex("FEFEE064") + request;
+    QTRY_VERIFY([&] {
+        QByteArray got;
+        for (const QList<QVariant> &call : bytes)
+            got += call.at(0).toByteArray();
+        return got.contains(reply);
+    }());
+    QCOMPARE(awaited(*w.session()), setting);
+    const int before = int(settingsRead.count());
+    QVERIFY(!w.session()->readContents().setting(w.session()->pendingRequest()->setting->kind));
+
+    // The first tick leaves the request its time, the next asks again.
+    rigHolds(good);
+    w.session()->step();
     w.session()->step();
     QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
-    QCOMPARE(keySpeedSpin(w)->value(), 255);
-    QCOMPARE(numberStyleGroup(w)->currentIndex(), 4);
-    QCOMPARE(triggerGroup(w)->currentIndex(), 3);
-    QCOMPARE(serialNumberSpin(w)->value(), 1);
+    QCOMPARE(Bodies(*sim_).count(request.toHex(' ')), 2);
+    QVERIFY(int(settingsRead.count()) > before);
+    if (setting == QLatin1String("speed"))
+        QCOMPARE(keySpeedSpin(w)->value(), good);
+    else if (setting == QLatin1String("style"))
+        QCOMPARE(numberStyleGroup(w)->currentIndex(), good);
+    else if (setting == QLatin1String("trigger"))
+        QCOMPARE(triggerGroup(w)->currentIndex(), good);
+    else
+        QCOMPARE(serialNumberSpin(w)->value(), good);
     QVERIFY(memoryField(w, 1)->isEnabled());
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 // A memory longer than the model's (an IC-756Pro's 55 characters read with
@@ -393,10 +514,12 @@ void TestRigControl::freshReadDuringRead()
     QTRY_COMPARE(sim_->receivedFrames().back().to, std::uint8_t(0x5D));
 }
 
-// The address is checked by the step a reply runs, too: an ID reply that
-// arrives after the address became invalid stops the read with the report,
-// and reception goes on, so a valid address reads to "Ready".
-void TestRigControl::invalidAddressFoundByAReply()
+// An ID reply that arrives after the address became invalid moves nothing:
+// the edit asked for a fresh read, so the reply is no longer awaited (before
+// this rebuild any reply ran a step, which then reported the address). The
+// next step stops the read with the report before anything is sent;
+// reception goes on meanwhile, so a valid address reads to "Ready".
+void TestRigControl::replyAfterInvalidAddress()
 {
     rigsim::Options o;
     o.devices = {Rig("IC-756Pro")};
@@ -406,12 +529,19 @@ void TestRigControl::invalidAddressFoundByAReply()
     QSignalSpy bytes(LinkOf(w), &RigLink::bytesReceived);
     w.session()->step();  // the ID query goes to 00
     addressEdit(w)->setAddressText(QStringLiteral("ZZ"));
-    QVERIFY(boxes_->texts.isEmpty());
-    QTRY_COMPARE(boxes_->texts.size(), 1);  // raised by the ID reply's step
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Connect);
+    QTRY_COMPARE(w.session()->idList(), QStringLiteral("5C "));  // the reply has been taken in
     QVERIFY(!bytes.isEmpty());
+    QVERIFY(!w.session()->receiver().hasFrameInProgress());
+    QVERIFY(boxes_->texts.isEmpty());
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Connect);
+
+    w.session()->step();
+    QCOMPARE(boxes_->texts.size(), 1);
     QVERIFY2(boxes_->texts.first().contains("'ZZ'"), qPrintable(boxes_->texts.first()));
     QCOMPARE(w.statusText(0), QStringLiteral("Invalid CI-V address"));
-    QVERIFY(!w.session()->receiver().hasFrameInProgress());
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Idle);
+    QCOMPARE(Bodies(*sim_), QList<QByteArray>{"19 00"});
 
     addressEdit(w)->setAddressText(QStringLiteral("5C"));
     w.session()->step();
@@ -450,19 +580,24 @@ void TestRigControl::storeAll()
     QFETCH(QString, model);
     QFETCH(int, memories);
     QFETCH(bool, keySpeed);
-    QFETCH(QString, items);
+    QFETCH(QStringList, items);
+    QFETCH(bool, triggerFromOne);
     QFETCH(bool, lowerCase);
+    QVERIFY2(memories > 0, "the model is not typed into ModelColumns");
     ReadyOn(model.toStdString());
     MainWindow &w = *window_;
-    const int length = w.session()->memoryLength();
+    const int length = w.session()->model().memoryLength;
     const size_t before = sim_->receivedFrames().size();
     memoryField(w, 1)->setEditText(QStringLiteral("cq cq test"));
     memoryField(w, 3)->setEditText(QStringLiteral("5nn tu"));
     memoryField(w, memories)->setEditText(QStringLiteral("tu ee"));
-    keySpeedSpin(w)->setValue(33);
-    numberStyleGroup(w)->setCurrentIndex(1);
-    triggerGroup(w)->setCurrentIndex(2);  // the choice "3"
-    serialNumberSpin(w)->setValue(42);
+    if (keySpeed)
+        keySpeedSpin(w)->setValue(33);
+    if (!items.isEmpty()) {
+        numberStyleGroup(w)->setCurrentIndex(1);
+        triggerGroup(w)->setCurrentIndex(2);  // M3
+        serialNumberSpin(w)->setValue(42);
+    }
     QSignalSpy status(&w, &MainWindow::statusChanged);
     bool editingWaited = false;
     QVERIFY(Stored([&] {
@@ -475,9 +610,9 @@ void TestRigControl::storeAll()
     if (keySpeed)
         settings << "14 0c 00 33";
     if (!items.isEmpty()) {
-        const QStringList codes = items.split(' ');
-        settings << "1a 05 " + codes.at(0).toLatin1() + " 01" << "1a 05 " + codes.at(1).toLatin1() + " 02"
-                 << "1a 05 " + codes.at(2).toLatin1() + " 00 42";
+        settings << "1a 05 " + items.at(0).toLatin1() + " 01"
+                 << "1a 05 " + items.at(1).toLatin1() + (triggerFromOne ? " 03" : " 02")
+                 << "1a 05 " + items.at(2).toLatin1() + " 00 42";
     }
     const QList<QByteArray> bodies = Bodies(*sim_).mid(int(before));
     QCOMPARE(bodies.size(), memories + settings.size());
@@ -501,7 +636,7 @@ void TestRigControl::storeAll()
         QCOMPARE(rig.keySpeed, keySpeedSpin(w)->value());
     if (!items.isEmpty()) {
         QCOMPARE(rig.numberStyle, numberStyleGroup(w)->currentIndex());
-        QCOMPARE(rig.trigger, triggerGroup(w)->currentIndex());
+        QCOMPARE(rig.trigger, triggerGroup(w)->currentIndex());  // both count M1 as 0
         QCOMPARE(rig.serialNumber, serialNumberSpin(w)->value());
     }
 }
@@ -551,7 +686,10 @@ void TestRigControl::storeAllNgForM2Only()
     QSignalSpy status(&w, &MainWindow::statusChanged);
     QVERIFY(Stored([&] { storeAllButton(w)->click(); }));
     QVERIFY(status.contains(QList<QVariant>{1, QStringLiteral("Error writing M2")}));
-    QCOMPARE(w.statusText(1), QString());  // cleared by the store of M3
+    QVERIFY(status.contains(QList<QVariant>{1, QString()}));  // each memory's write starts clean
+    // The store's end names the write that failed again (before it stayed
+    // cleared by the write of M3).
+    QCOMPARE(PanelTexts(status, 1).last(), QStringLiteral("Error writing M2"));
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
     QCOMPARE(Bodies(*sim_).last(), QByteArray("1a 05 49 12 34"));
 }
@@ -568,17 +706,24 @@ void TestRigControl::silentRigBoundedWait()
     QCOMPARE(w.statusText(1), QStringLiteral("Error writing M1: no answer from the rig"));
     QVERIFY(!w.session()->isStoring());
 
-    // Store-all goes on through every write and still ends with "Ready".
+    // Store-all goes on through every write and still ends with "Ready";
+    // each write reports as it ends, and the store's end names them all.
     QSignalSpy status(&w, &MainWindow::statusChanged);
     QVERIFY(Stored([&] { storeAllButton(w)->click(); }));
-    QCOMPARE(PanelTexts(status, 1).filter(QStringLiteral("no answer from the rig")).size(), 8);
+    QStringList each;
+    for (const char *item : {"M1", "M2", "M3", "M4", "key speed", "number style", "count up trigger mem",
+                             "serial number"})
+        each << QStringLiteral("Error writing %1: no answer from the rig").arg(QLatin1String(item));
+    QStringList reported = PanelTexts(status, 1);
+    reported.removeAll(QString());
+    QCOMPARE(reported, each + QStringList{each.join(QStringLiteral("; "))});
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
-    QCOMPARE(w.statusText(1), QStringLiteral("Error writing serial number: no answer from the rig"));
+    QCOMPARE(w.statusText(1), each.join(QStringLiteral("; ")));
     QVERIFY(memoryField(w, 1)->isEnabled());
 }
 
-// While a store waits for its answer, every other store does nothing: no
-// frame goes out, and store-and-exit neither stores nor closes.
+// While a store waits for its answer, every other store does nothing but
+// say why: no frame goes out, and store-and-exit neither stores nor closes.
 void TestRigControl::storeDuringStoreDoesNothing()
 {
     ReadyOn("IC-756Pro");
@@ -599,7 +744,7 @@ void TestRigControl::storeDuringStoreDoesNothing()
         action(w, QStringLiteral("storeExitAction"))->trigger();
     }));
     QVERIFY(waiting);
-    QCOMPARE(w.statusText(1), QString());
+    QCOMPARE(w.statusText(1), QStringLiteral("Nothing stored: a store is still running"));
     QVERIFY(w.port()->isActive());
     QVERIFY(w.isVisible());
 
@@ -610,6 +755,41 @@ void TestRigControl::storeDuringStoreDoesNothing()
     QCOMPARE(bodies.size(), 2);
     QVERIFY(bodies.at(0).startsWith("1a 02 01 "));
     QVERIFY(bodies.at(1).startsWith("1a 02 03"));
+}
+
+// A store goes to the rig it was started for: an address typed while it
+// runs asks for a fresh read and leaves the store's writes where they were.
+void TestRigControl::storeStaysWithItsRig()
+{
+    rigsim::DeviceOptions other = Rig("IC-756Pro");
+    other.address = 0x5D;
+    rigsim::Options o;
+    o.devices = {Rig("IC-756Pro"), other};
+    QVERIFY(WindowOn(o, QStringLiteral("IC-756Pro")));
+    MainWindow &w = *window_;
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    rigsim::Faults slow;
+    slow.replyDelayMs = 50;
+    sim_->setFaults(slow);
+    const size_t before = sim_->receivedFrames().size();
+    memoryField(w, 1)->setEditText(QStringLiteral("new text"));
+    QVERIFY(Stored([&] {
+        storeAllButton(w)->click();
+        addressEdit(w)->setAddressText(QStringLiteral("5D"));
+    }));
+    const std::vector<rigsim::Frame> frames = sim_->receivedFrames();
+    QCOMPARE(frames.size() - before, size_t(5));  // four memories and the key speed
+    for (size_t i = before; i < frames.size(); ++i)
+        QCOMPARE(frames[i].to, std::uint8_t(0x5C));
+    QCOMPARE(Trimmed(sim_->device(0).memories[0]), QStringLiteral("NEW TEXT"));
+    QCOMPARE(Trimmed(sim_->device(1).memories[0]), QStringLiteral("CQ TEST DE K1ABC"));
+    QCOMPARE(w.statusText(1), QString());
+    // The fresh read follows at the next step, at the new address; until it
+    // has reached "Ready" the window stays locked.
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Connect);
+    QVERIFY(!memoryField(w, 1)->isEnabled() && !storeAllButton(w)->isEnabled());
+    QVERIFY(w.statusText(0) != QLatin1String("Ready"));
 }
 
 void TestRigControl::storeExitAfterRigNotResponding()
@@ -629,10 +809,11 @@ void TestRigControl::storeExitAfterRigNotResponding()
     QVERIFY(!w.isVisible());
     QCOMPARE(storing.count(), 0);
     // Once the port is closed and its last bytes are read, the rig has all
-    // it will get: the ID query only.
+    // it will get: the ID query, sent again at the second and third retry
+    // ticks.
     QVERIFY(sim_->waitForStats(
-        [](const rigsim::LineStats &s) { return !s.portOpen && s.portCloses > 0 && s.framesReceived >= 1; }, 5000));
-    QCOMPARE(sim_->receivedFrames().size(), size_t(1));
+        [](const rigsim::LineStats &s) { return !s.portOpen && s.portCloses > 0 && s.framesReceived >= 3; }, 5000));
+    QCOMPARE(Bodies(*sim_), QList<QByteArray>(3, "19 00"));
 }
 
 void TestRigControl::storeExitAfterReadWritesAll()

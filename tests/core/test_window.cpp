@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -54,6 +57,114 @@ bool IsRed(QLabel *Label)
     return Label->styleSheet().contains(QStringLiteral("red"));
 }
 
+// The contest-number settings: a model has all three or none of them.
+const civ::SettingKind SerialKinds[] = {civ::SettingKind::NumberStyle, civ::SettingKind::CountUpTrigger,
+                                        civ::SettingKind::PresentNumber};
+
+// A caption as it is drawn: "&&" shows one '&', a single '&' marks the
+// mnemonic and is not drawn.
+QString Drawn(QString Caption)
+{
+    Caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    Caption.remove(QLatin1Char('&'));
+    return Caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+int Advance(const QWidget *W, const QString &Caption)
+{
+    return W->fontMetrics().horizontalAdvance(Drawn(Caption));
+}
+
+// Where a group box draws its title, in the group's coordinates.
+QRect TitleRect(QGroupBox *Group)
+{
+    QStyleOptionGroupBox opt;
+    opt.initFrom(Group);
+    opt.text = Group->title();
+    opt.textAlignment = Group->alignment();
+    opt.lineWidth = 1;
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return Group->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, Group);
+}
+
+// The width a push button has for its caption, inside its frame.
+int CaptionRoom(QPushButton *Button)
+{
+    QStyleOptionButton opt;
+    opt.initFrom(Button);
+    opt.text = Button->text();
+    return Button->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, Button).width();
+}
+
+// What is wrong with the window's layout for the model it shows, one fault
+// a line: a control outside the client area or over another, a caption cut
+// short (buttons, group titles and their choices, labels with the longest
+// text they show), a control of a group outside it.
+QStringList LayoutFaults(const MainWindow &W)
+{
+    QStringList faults;
+    const RigModel &model = W.session()->model();
+    const QWidget *client = W.centralWidget();
+    QList<QWidget *> shown;
+    for (QWidget *c : client->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (c->isVisibleTo(&W))
+            shown << c;
+    const auto name = [](const QWidget *c) {
+        if (!c->objectName().isEmpty())
+            return c->objectName();
+        auto *button = qobject_cast<const QAbstractButton *>(c);
+        return QStringLiteral("the choice \"%1\"").arg(button ? button->text() : QString());
+    };
+    for (int i = 0; i < shown.size(); ++i) {
+        if (!client->rect().contains(shown[i]->geometry()))
+            faults << name(shown[i]) + QStringLiteral(" is outside the client area");
+        for (int j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                faults << name(shown[i]) + QStringLiteral(" overlaps ") + name(shown[j]);
+    }
+    for (QWidget *c : shown) {
+        QStringList captions;
+        if (auto *button = qobject_cast<QPushButton *>(c)) {
+            captions << button->text();
+            if (button == storeExitButton(W))
+                captions << QStringLiteral("Store all && E&xit") << QStringLiteral("E&xit");
+            for (const QString &caption : captions)
+                if (Advance(button, caption) > CaptionRoom(button))
+                    faults << name(c) + QStringLiteral(" cuts \"%1\"").arg(Drawn(caption));
+        } else if (auto *group = qobject_cast<QGroupBox *>(c)) {
+            const QRect title = TitleRect(group);
+            if (!group->rect().contains(title) || title.width() < Advance(group, group->title()))
+                faults << name(c) + QStringLiteral(" cuts its title");
+            for (QWidget *inner : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (!inner->isVisibleTo(&W))
+                    continue;
+                if (!group->contentsRect().contains(inner->geometry()))
+                    faults << name(inner) + QStringLiteral(" is outside ") + name(c);
+                if (auto *spin = qobject_cast<QSpinBox *>(inner))
+                    if (spin->width() < spin->minimumSizeHint().width())
+                        faults << name(inner) + QStringLiteral(" cuts %1").arg(spin->maximum());
+                if (auto *radio = qobject_cast<QRadioButton *>(inner)) {
+                    QStyleOptionButton opt;
+                    opt.initFrom(radio);
+                    opt.text = radio->text();
+                    const QRect text = radio->style()->subElementRect(QStyle::SE_RadioButtonContents, &opt, radio);
+                    if (text.width() < Advance(radio, radio->text()))
+                        faults << name(c) + QStringLiteral(" cuts \"%1\"").arg(radio->text());
+                }
+            }
+        } else if (auto *label = qobject_cast<QLabel *>(c)) {
+            QString longest = label->text();
+            if (label->objectName().startsWith(QLatin1String("lengthLabel")))
+                longest = QString::number(model.memoryLength);
+            else if (label == portLabel(W))
+                longest = QStringLiteral("COM8: 115200");
+            if (Advance(label, longest) > label->contentsRect().width() - qMax(label->indent(), 0))
+                faults << name(c) + QStringLiteral(" cuts \"%1\"").arg(Drawn(longest));
+        }
+    }
+    return faults;
+}
+
 // The rig's memories as the simulator holds them (rigfixture's Rig()),
 // M3 being empty.
 const QStringList RigTexts{"CQ TEST DE K1ABC", "TU 5NN", "QRZ?"};
@@ -68,6 +179,8 @@ private slots:
     void cleanup();
 
     void windowLayout();
+    void windowFollowsModel_data();
+    void windowFollowsModel();
     void stateAfterCreation();
     void modelProfile_data();
     void modelProfile();
@@ -167,9 +280,12 @@ bool TestWindow::ReadToReady(MainWindow &W)
     return false;
 }
 
+// The classic window, as the default model (IC-756Pro) shows it before the
+// first activation, and with the contest-number settings of the IC-756Pro2.
 void TestWindow::windowLayout()
 {
     MainWindow &w = *NewWindow();
+    w.show();
     QCOMPARE(w.windowTitle(), QStringLiteral("Tolvane"));
     QCOMPARE(w.centralWidget()->height() + w.statusBar()->height(), 208);
     QCOMPARE(w.centralWidget()->width(), 532);
@@ -180,15 +296,109 @@ void TestWindow::windowLayout()
     QCOMPARE(linkLamp(w)->geometry(), QRect(264, 0, 10, 10));
     QCOMPARE(named<QLabel>(w, QStringLiteral("progressPanel"))->width(), 200);
     QCOMPARE(portLabel(w)->text(), QStringLiteral("COM1: 19200"));
-    QCOMPARE(triggerGroup(w)->currentIndex(), 1);
-    QCOMPARE(numberStyleGroup(w)->button(2)->text(), QStringLiteral("  90 as NO"));
-    QCOMPARE(serialNumberSpin(w)->minimum(), 1);
     QCOMPARE(keySpeedSpin(w)->maximum(), 255);
+    QCOMPARE(keySpeedSpin(w)->value(), 0);
+    for (civ::SettingKind kind : SerialKinds)
+        QVERIFY2(!settingGroup(w, kind), qPrintable(settingName(kind)));
     QAction *storeExit = action(w, QStringLiteral("storeExitAction"));
     QCOMPARE(storeExit->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_X));
     QCOMPARE(storeExit->text(), QStringLiteral("Store all && e&xit"));
     QCOMPARE(portAction(w, 8)->text(), QStringLiteral("COM &8"));
     QCOMPARE(baudRateAction(w, 19200)->text(), QStringLiteral("192&00"));
+
+    // The contest-number settings join the same window: the trigger beside
+    // the memory rows, the others under them. Each starts at its initial
+    // value: the trigger at M2.
+    modelAction(w, QStringLiteral("IC-756Pro2"))->trigger();
+    QCOMPARE(w.centralWidget()->height() + w.statusBar()->height(), 208);
+    QCOMPARE(w.centralWidget()->width(), 532);
+    QCOMPARE(memoryField(w, 1)->geometry(), QRect(32, 24, 361, 21));
+    QCOMPARE(storeExitButton(w)->geometry(), QRect(456, 160, 75, 25));
+    QCOMPARE(triggerGroup(w)->count(), 4);
+    QCOMPARE(triggerGroup(w)->currentIndex(), 1);
+    QCOMPARE(triggerGroup(w)->button(3)->text(), QStringLiteral("4"));
+    QVERIFY(triggerGroup(w)->x() > lengthLabel(w, 1)->geometry().right());
+    QVERIFY(triggerGroup(w)->geometry().right() < storeButton(w, 1)->x());
+    QCOMPARE(numberStyleGroup(w)->currentIndex(), 0);
+    QCOMPARE(numberStyleGroup(w)->button(2)->text(), QStringLiteral("  90 as NO"));
+    QCOMPARE(serialNumberSpin(w)->minimum(), 1);
+    QCOMPARE(serialNumberSpin(w)->maximum(), 9999);
+    QCOMPARE(serialNumberSpin(w)->value(), 1);
+    for (QGroupBox *group : {static_cast<QGroupBox *>(numberStyleGroup(w)), serialNumberGroup(w), keySpeedGroup(w)})
+        QVERIFY2(group->y() >= memoryField(w, 4)->geometry().bottom(), qPrintable(group->objectName()));
+    const QStringList faults = LayoutFaults(w);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+}
+
+void TestWindow::windowFollowsModel_data()
+{
+    QTest::addColumn<QString>("model");
+    for (const RigModel &m : civ::rigModels())
+        QTest::newRow(m.name) << m.nameText();
+}
+
+// Every model's window: fixed in size; the classic rigs keep the classic
+// window exactly, the later ones get fields that take their memories'
+// length; never a control over another or a caption cut short, and eight
+// rows still fit a 768-pixel screen. The window is laid out for another
+// model first, so nothing of that one may linger.
+void TestWindow::windowFollowsModel()
+{
+    QFETCH(QString, model);
+    const RigModel &m = *civ::findRigModel(model);
+    const bool classic = QStringList{"IC-746", "IC-746Pro", "IC-756Pro", "IC-756Pro2"}.contains(model);
+    MainWindow &w = *NewWindow();
+    w.show();
+    for (const RigModel &other : civ::rigModels()) {
+        if (other.memoryCount != m.memoryCount) {
+            modelAction(w, other.nameText())->trigger();
+            break;
+        }
+    }
+    modelAction(w, model)->trigger();
+
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QCOMPARE(w.centralWidget()->height() + w.statusBar()->height(), 208 + 24 * (m.memoryCount - 4));
+    QVERIFY2(w.frameGeometry().height() <= 768, qPrintable(QString::number(w.frameGeometry().height())));
+    if (classic) {
+        QCOMPARE(w.centralWidget()->width(), 532);
+        QCOMPARE(memoryField(w, 1)->geometry(), QRect(32, 24, 361, 21));
+        QCOMPARE(storeExitButton(w)->geometry(), QRect(456, 160, 75, 25));
+    } else {
+        // As wide as a combo box that shows the memory length in full.
+        QComboBox whole;
+        whole.setFont(memoryField(w, 1)->font());
+        whole.setEditable(true);
+        whole.setMinimumContentsLength(m.memoryLength);
+        whole.setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        QVERIFY2(memoryField(w, 1)->width() >= whole.sizeHint().width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(memoryField(w, 1)->width()).arg(whole.sizeHint().width())));
+    }
+    for (int n = 1; n <= 8; ++n) {
+        QComboBox *field = memoryField(w, n);
+        QCOMPARE(field->isVisible(), n <= m.memoryCount);
+        if (n > m.memoryCount)
+            continue;
+        QCOMPARE(field->geometry(), memoryField(w, 1)->geometry().translated(0, 24 * (n - 1)));
+        QCOMPARE(field->lineEdit()->maxLength(), m.memoryLength);
+        QCOMPARE(storeButton(w, n)->geometry().topLeft(), QPoint(storeButton(w, 1)->x(), field->y()));
+        QCOMPARE(lengthLabel(w, n)->y(), field->y());
+    }
+    // The bottom buttons line up under the store buttons, below the rows.
+    for (QPushButton *b : {storeAllButton(w), storeExitButton(w)}) {
+        QCOMPARE(b->x(), storeButton(w, 1)->x());
+        QCOMPARE(b->width(), storeButton(w, 1)->width());
+        QVERIFY(b->y() > storeButton(w, m.memoryCount)->geometry().bottom());
+    }
+    // One control per setting of the model, none for a setting it lacks.
+    for (const civ::SettingKindInfo &info : civ::settingKinds()) {
+        QGroupBox *group = settingGroup(w, info.kind);
+        QVERIFY2((group != nullptr) == (m.setting(info.kind) != nullptr), info.objectName);
+        if (group)
+            QVERIFY2(group->isVisible(), info.objectName);
+    }
+    const QStringList faults = LayoutFaults(w);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 // Before the first activation: the default model, no address, nothing
@@ -199,14 +409,14 @@ void TestWindow::stateAfterCreation()
     QCOMPARE(modelLabel(w)->text(), QStringLiteral("IC-756Pro"));
     QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("  "));
     RigSession &s = *w.session();
-    QCOMPARE(s.modelName(), QStringLiteral("IC-756Pro"));
-    QCOMPARE(s.modelId(), QStringLiteral("5C"));
-    QCOMPARE(s.memoryLength(), 55);
+    QCOMPARE(&s.model(), &civ::defaultRigModel());
+    QCOMPARE(s.model().nameText(), QStringLiteral("IC-756Pro"));
+    QCOMPARE(civ::modelIdText(s.model().id), QStringLiteral("5C"));
+    QCOMPARE(s.model().memoryLength, 55);
     QCOMPARE(s.readState(), ReadState::Off);
-    const RigSession::Received r = s.received();
-    QCOMPARE(r.memoryNumber, 0);
-    for (int value : {r.keySpeed, r.numberStyle, r.trigger, r.serialNumber})
-        QCOMPARE(value, -1);
+    QCOMPARE(s.pendingRequest(), nullptr);
+    QVERIFY(s.readContents().isEmpty());
+    QVERIFY(!s.dataRead());
     QVERIFY(!s.isStoring());
     QVERIFY(!s.storesAllowed());
     QVERIFY(!w.port()->isActive());
@@ -242,23 +452,26 @@ void TestWindow::modelProfile()
     QFETCH(bool, serialSettings);
     MainWindow &w = *NewWindow();
     modelAction(w, model)->trigger();
-    QCOMPARE(w.session()->modelId(), id);
-    QCOMPARE(w.session()->memoryLength(), length);
+    QCOMPARE(civ::modelIdText(w.session()->model().id), id);
+    QCOMPARE(w.session()->model().memoryLength, length);
     QCOMPARE(modelLabel(w)->text(), model);
     QCOMPARE(addressEdit(w)->addressText(), id);
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(memoryField(w, n)->lineEdit()->maxLength(), length);
     QVERIFY(keySpeedGroup(w)->isVisibleTo(&w));
-    QCOMPARE(serialNumberGroup(w)->isVisibleTo(&w), serialSettings);
-    QCOMPARE(triggerGroup(w)->isVisibleTo(&w), serialSettings);
-    QCOMPARE(numberStyleGroup(w)->isVisibleTo(&w), serialSettings);
+    for (civ::SettingKind kind : SerialKinds) {
+        QGroupBox *group = settingGroup(w, kind);
+        QVERIFY2((group != nullptr) == serialSettings, qPrintable(settingName(kind)));
+        if (group)
+            QVERIFY2(group->isVisibleTo(&w), qPrintable(settingName(kind)));
+    }
 
-    // Switching to a model without serial-number settings hides them again.
+    // Switching to a model without serial-number settings removes their
+    // controls.
     modelAction(w, QStringLiteral("IC-756Pro"))->trigger();
     QVERIFY(keySpeedGroup(w)->isVisibleTo(&w));
-    QVERIFY(!serialNumberGroup(w)->isVisibleTo(&w));
-    QVERIFY(!triggerGroup(w)->isVisibleTo(&w));
-    QVERIFY(!numberStyleGroup(w)->isVisibleTo(&w));
+    for (civ::SettingKind kind : SerialKinds)
+        QVERIFY2(!settingGroup(w, kind), qPrintable(settingName(kind)));
     QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("5C"));
     QCOMPARE(memoryField(w, 1)->lineEdit()->maxLength(), 55);
 }
@@ -399,16 +612,19 @@ void TestWindow::addressKeystrokes()
     AddressEdit *edit = addressEdit(w);
     edit->setAddressText(QStringLiteral("5C"));
     s.step();
-    QCOMPARE(s.readState(), ReadState::AwaitId);
+    QCOMPARE(s.readState(), ReadState::Reading);
+    QCOMPARE(awaited(s), QStringLiteral("ID"));
     edit->setCursorPosition(0);
     QTest::keyClick(edit, Qt::Key_6);
     QCOMPARE(edit->addressText(), QStringLiteral("6C"));
     QCOMPARE(s.readState(), ReadState::Connect);
 
     s.step();
-    QCOMPARE(s.readState(), ReadState::AwaitId);
+    QCOMPARE(s.readState(), ReadState::Reading);
+    QCOMPARE(awaited(s), QStringLiteral("ID"));
     edit->setAddressText(QStringLiteral("6C"));  // the text it holds: no change
-    QCOMPARE(s.readState(), ReadState::AwaitId);
+    QCOMPARE(s.readState(), ReadState::Reading);
+    QCOMPARE(awaited(s), QStringLiteral("ID"));
 
     QTest::keyClick(edit, Qt::Key_Backspace);  // blanks the first place
     QCOMPARE(edit->addressText(), QStringLiteral(" C"));
@@ -436,13 +652,13 @@ void TestWindow::laterActivations()
     addressEdit(w)->setAddressText(QStringLiteral("6F"));
     // The rig answers the ID query; M1 is asked of 6F, where nobody answers.
     w.session()->step();
-    QTRY_COMPARE(w.session()->readState(), ReadState::ReadMemory);
+    QTRY_COMPARE(awaited(*w.session()), QStringLiteral("M1"));
     activate(w);
     // The model and the typed address stay, the read goes on; only the
     // label is rewritten.
     QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("6F"));
     QCOMPARE(modelLabel(w)->text(), QStringLiteral("IC-756Pro2"));
-    QCOMPARE(w.session()->readState(), ReadState::ReadMemory);
+    QCOMPARE(awaited(*w.session()), QStringLiteral("M1"));
     QCOMPARE(portLabel(w)->text(), QStringLiteral("COM1: 9600"));
     QVERIFY(w.port()->isActive());
 }
@@ -544,17 +760,16 @@ void TestWindow::lengthCounters()
 }
 
 // An eight-memory rig shows eight rows, each with its counter, store button
-// and menu item, and moves the controls below them down; a four-memory rig
-// gets the classic window back.
+// and menu item, a trigger choice per memory, and moves the controls below
+// the rows down by four rows; a four-memory rig gets the classic window back.
 void TestWindow::eightMemoryRows()
 {
     MainWindow &w = *NewWindow();
     w.show();
     modelAction(w, QStringLiteral("IC-705"))->trigger();
-    QCOMPARE(w.session()->memoryCount(), 8);
+    QCOMPARE(w.session()->model().memoryCount, 8);
     QCOMPARE(w.centralWidget()->height() + w.statusBar()->height(), 208 + 4 * 24);
     QCOMPARE(w.minimumSize(), w.maximumSize());
-    const int counterTops[] = {28, 53, 77, 101, 125, 149, 173, 197};
     const struct {
         const char *button;
         const char *item;
@@ -570,32 +785,41 @@ void TestWindow::eightMemoryRows()
     for (int n = 1; n <= 8; ++n) {
         const QByteArray row = QByteArray::number(n);
         QVERIFY2(memoryField(w, n)->isVisible() && storeButton(w, n)->isVisible(), row);
-        QCOMPARE(memoryField(w, n)->geometry(), QRect(32, 24 + 24 * (n - 1), 361, 21));
-        QCOMPARE(storeButton(w, n)->geometry(), QRect(456, 24 + 24 * (n - 1), 75, 25));
-        QCOMPARE(lengthLabel(w, n)->y(), counterTops[n - 1]);
-        QCOMPARE(memoryField(w, n)->lineEdit()->maxLength(), 70);
+        QVERIFY2(lengthLabel(w, n)->isVisible(), row);
+        QCOMPARE(memoryField(w, n)->y(), 24 + 24 * (n - 1));
         QCOMPARE(storeButton(w, n)->text(), QLatin1String(stores[n - 1].button));
         QCOMPARE(storeAction(w, n)->text(), QLatin1String(stores[n - 1].item));
         QCOMPARE(storeAction(w, n)->shortcut(), stores[n - 1].key);
         QVERIFY2(storeAction(w, n)->isVisible(), row);
     }
-    QCOMPARE(storeAllButton(w)->geometry(), QRect(456, 136 + 96, 75, 25));
-    QCOMPARE(storeExitButton(w)->geometry(), QRect(456, 160 + 96, 75, 25));
-    QCOMPARE(keySpeedGroup(w)->geometry(), QRect(320, 120 + 96, 73, 65));
-    QVERIFY(keySpeedGroup(w)->isVisible());
-    QVERIFY(!serialNumberGroup(w)->isVisible());
+    QCOMPARE(storeAllButton(w)->y(), 136 + 96);
+    QCOMPARE(storeExitButton(w)->y(), 160 + 96);
+    for (QGroupBox *group : {static_cast<QGroupBox *>(numberStyleGroup(w)), serialNumberGroup(w), keySpeedGroup(w)}) {
+        QVERIFY2(group->isVisible(), qPrintable(group->objectName()));
+        QCOMPARE(group->y(), 120 + 96);
+    }
+    QCOMPARE(triggerGroup(w)->count(), 8);
+    QVERIFY(triggerGroup(w)->geometry().bottom() < storeAllButton(w)->y());
     // Tab goes through the store buttons and then the fields in reading order.
     QCOMPARE(storeButton(w, 4)->nextInFocusChain(), storeButton(w, 5));
     QCOMPARE(storeButton(w, 8)->nextInFocusChain(), storeAllButton(w));
 
     modelAction(w, QStringLiteral("IC-756Pro"))->trigger();
     QCOMPARE(w.centralWidget()->height() + w.statusBar()->height(), 208);
+    QCOMPARE(w.centralWidget()->width(), 532);
     for (int n = 5; n <= 8; ++n) {
         QVERIFY(!memoryField(w, n)->isVisible() && !storeButton(w, n)->isVisible());
+        QVERIFY(!lengthLabel(w, n)->isVisible());
         QVERIFY(!storeAction(w, n)->isVisible());
     }
-    QCOMPARE(storeAllButton(w)->geometry(), QRect(456, 136, 75, 25));
-    QCOMPARE(keySpeedGroup(w)->geometry(), QRect(320, 120, 73, 65));
+    QCOMPARE(memoryField(w, 1)->geometry(), QRect(32, 24, 361, 21));
+    QCOMPARE(memoryField(w, 1)->lineEdit()->maxLength(), 55);
+    QCOMPARE(storeAllButton(w)->geometry().topLeft(), QPoint(456, 136));
+    QCOMPARE(storeAllButton(w)->width(), 75);
+    QCOMPARE(storeExitButton(w)->geometry(), QRect(456, 160, 75, 25));
+    QCOMPARE(keySpeedGroup(w)->y(), 120);
+    for (civ::SettingKind kind : SerialKinds)
+        QVERIFY2(!settingGroup(w, kind), qPrintable(settingName(kind)));
 }
 
 // A character the chosen model cannot send turns the counter red and is
@@ -694,17 +918,22 @@ void TestWindow::storedValues_data()
     QTest::addColumn<QStringList>("km");  // km0 .. km9; "<missing>" leaves one out
     QTest::addColumn<QString>("shownAddress");
     QTest::addColumn<QStringList>("history");
-    QTest::newRow("address above FF") << QVariant(348) << QStringList{} << "5C" << QStringList{};
+    QTest::addColumn<QString>("notice");  // what the one box says; empty: no box
+    // A number beyond FF is no address: the model's own is taken, and the
+    // user is told (before, its low byte was taken without a word).
+    QTest::newRow("address above FF") << QVariant(348) << QStringList{} << "64" << QStringList{}
+                                      << "'adr' in %1 is 348";
     QTest::newRow("blank, empty, missing entries")
-        << QVariant(0x64) << QStringList{"   ", "", "<missing>", " TU \t"} << "64" << QStringList{"TU"};
-    QTest::newRow("empty first, then one") << QVariant(0x64) << QStringList{"", "CQ"} << "64" << QStringList{"CQ"};
-    QTest::newRow("same text twice") << QVariant(0x64) << QStringList{"CQ", "CQ"} << "64" << QStringList{"CQ"};
+        << QVariant(0x64) << QStringList{"   ", "", "<missing>", " TU \t"} << "64" << QStringList{"TU"} << "";
+    QTest::newRow("empty first, then one") << QVariant(0x64) << QStringList{"", "CQ"} << "64" << QStringList{"CQ"} << "";
+    QTest::newRow("same text twice") << QVariant(0x64) << QStringList{"CQ", "CQ"} << "64" << QStringList{"CQ"} << "";
 }
 
 void TestWindow::storedValues()
 {
     QFETCH(QVariant, adr);
     QFETCH(QStringList, km);
+    QFETCH(QString, notice);
     auto values = Complete();
     values["adr"] = adr;
     for (int i = 0; i < km.size(); ++i)
@@ -713,7 +942,13 @@ void TestWindow::storedValues()
     Store(values);
     MainWindow &w = *NewWindow();
     activate(w);
-    QVERIFY(boxes_->texts.isEmpty());
+    if (notice.isEmpty()) {
+        QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join(" | ")));
+    } else {
+        QCOMPARE(boxes_->texts.size(), 1);
+        QVERIFY2(boxes_->texts.first().contains(notice.arg(SettingsFile())), qPrintable(boxes_->texts.first()));
+    }
+    QVERIFY(w.port()->isActive());
     QTEST(addressEdit(w)->addressText(), "shownAddress");
     QTEST(Items(memoryField(w, 1)), "history");
 }
@@ -784,7 +1019,7 @@ void TestWindow::unusableValuesFallBack_data()
 {
     QTest::addColumn<QString>("model");
     QTest::newRow("lower-case model") << "ic-756pro2";
-    QTest::newRow("unknown model") << "IC-7300";
+    QTest::newRow("unknown model") << "IC-9999";
 }
 
 // A port, rate or model the window cannot use gives the first-start
@@ -801,11 +1036,11 @@ void TestWindow::unusableValuesFallBack()
     QCOMPARE(w.port()->baudRate(), 9600);
     QVERIFY(w.port()->isActive());
     QCOMPARE(modelLabel(w)->text(), QStringLiteral("IC-756Pro"));
-    QCOMPARE(w.session()->modelName(), QStringLiteral("IC-756Pro"));
-    QCOMPARE(w.session()->memoryLength(), 55);
+    QCOMPARE(w.session()->model().nameText(), QStringLiteral("IC-756Pro"));
+    QCOMPARE(w.session()->model().memoryLength, 55);
     QCOMPARE(memoryField(w, 1)->lineEdit()->maxLength(), 55);
     QVERIFY(keySpeedGroup(w)->isVisibleTo(&w));
-    QVERIFY(!serialNumberGroup(w)->isVisibleTo(&w));
+    QVERIFY(!settingGroup(w, civ::SettingKind::PresentNumber));
     QCOMPARE(addressEdit(w)->addressText(), QStringLiteral("64"));
     DeleteWindow();
     QSettings s = Stored();
