@@ -68,6 +68,8 @@ QString MainWindow::statusText(int panel) const
 void MainWindow::setStatus(int panel, const QString &text)
 {
     m_statusPanels[panel]->setText(text);
+    // A long text (every failure of a store) reads whole in the tooltip.
+    m_statusPanels[panel]->setToolTip(text);
     emit statusChanged(panel, text);
 }
 
