@@ -85,6 +85,15 @@ const char *const StoreItemCaptions[] = {"&Store M1", "S&tore M2", "St&ore M3", 
                                          "Stor&e M5", "Store M&6", "Store M&7", "Store M&8"};
 const Qt::Key StoreKeys[] = {Qt::Key_S, Qt::Key_T, Qt::Key_O, Qt::Key_R, Qt::Key_E, Qt::Key_6, Qt::Key_7, Qt::Key_8};
 
+// A caption as a button shows it: "&&" is an ampersand, a single one marks
+// the mnemonic.
+QString shownCaption(QString caption)
+{
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(QLatin1Char('&'));
+    return caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
 // A rate's menu caption, each with its own mnemonic digit.
 QString rateCaption(int rate)
 {
@@ -448,7 +457,7 @@ void MainWindow::layoutForModel(const RigModel &model)
     if (!classic)
         for (QPushButton *b : buttons)
             for (const QString &caption : {b->text(), QStringLiteral("Store all && E&xit")})
-                buttonWidth = qMax(buttonWidth, b->fontMetrics().horizontalAdvance(QString(caption).remove(QLatin1Char('&'))) + 16);
+                buttonWidth = qMax(buttonWidth, b->fontMetrics().horizontalAdvance(shownCaption(caption)) + 16);
     for (QPushButton *b : buttons)
         b->setFixedWidth(buttonWidth);
 
