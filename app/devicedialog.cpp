@@ -1,5 +1,7 @@
 #include "devicedialog.h"
 
+#include "choicebuttons.h"
+
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,14 +32,7 @@ DeviceDialog::DeviceDialog(const QList<SerialDevice> &devices, QWidget *parent) 
     }
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_buttons->setObjectName(QStringLiteral("deviceButtons"));
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
-    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_list, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *current) { m_buttons->button(QDialogButtonBox::Ok)->setEnabled(current); });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
+    m_buttons = makeChoiceButtons(this, m_list, QStringLiteral("deviceButtons"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(caption);

@@ -1,5 +1,6 @@
 #include "findrigdialog.h"
 
+#include "choicebuttons.h"
 #include "rigmodels.h"
 
 #include <QDialogButtonBox>
@@ -25,15 +26,8 @@ FindRigDialog::FindRigDialog(QWidget *parent) : QDialog(parent), m_finder(new Ri
         {QStringLiteral("Model"), QStringLiteral("Address"), QStringLiteral("Device"), QStringLiteral("Baud rate")});
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
-    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    m_buttons->setObjectName(QStringLiteral("findRigButtons"));
+    m_buttons = makeChoiceButtons(this, m_list, QStringLiteral("findRigButtons"));
     m_buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Use this rig"));
-    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(false);
-    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(m_list, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *current) { m_buttons->button(QDialogButtonBox::Ok)->setEnabled(current); });
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &QDialog::accept);
 
     connect(m_finder, &RigFinder::probing, this, [this](const QString &device, int rate) {
         m_progress->setText(QStringLiteral("Probing %1 at %2 baud...").arg(device).arg(rate));
