@@ -61,7 +61,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    // Building (mainwindow.cpp).
+    // Building (mainwindow.cpp; the controls and their layout in mainwindow_layout.cpp).
     void buildControls();
     void buildMenus();
     void layoutForModel(const RigModel &model);

@@ -1,0 +1,261 @@
+// The window's controls and their layout: the grid of memory rows, the
+// groups of the model's settings, and the fixed size that follows the model.
+#include "mainwindow.h"
+
+#include "addressedit.h"
+#include "rigmodels.h"
+#include "roundled.h"
+#include "settingcontrols.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int StatusBarHeight = 19;
+// The classic window: fields of 361 pixels, buttons of 75, a column of 41
+// beside the memories; 532 by 208 pixels with four memory rows.
+constexpr int ClassicFieldWidth = 361;
+constexpr int ClassicButtonWidth = 75;
+constexpr int ClassicBesideWidth = 41;
+// Rigs whose memories hold no more than this keep the classic field width.
+constexpr int ClassicMemoryLength = 55;
+// Each memory row is RowHeight pixels below the last.
+constexpr int RowHeight = 24;
+// Under the memories: the setting groups' height and the space below them.
+constexpr int UnderRowHeight = 69;
+constexpr int SettingGroupHeight = 65;
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &caption, QSize size)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setObjectName(name);
+    label->setFixedSize(size);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption, int height)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    button->setFixedSize(ClassicButtonWidth, height);
+    return button;
+}
+
+// Store buttons and menu items: the letters of "Store" mark the first five;
+// the buttons of M6 to M8 have none, since Alt and the digit goes to the
+// field's label, while in the menu the digit serves.
+const char *const StoreButtonCaptions[] = {"&Store M1", "S&tore M2", "St&ore M3", "Sto&re M4",
+                                           "Stor&e M5", "Store M6",  "Store M7",  "Store M8"};
+
+// A caption as a button shows it: "&&" is an ampersand, a single one marks
+// the mnemonic.
+QString shownCaption(QString caption)
+{
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(QLatin1Char('&'));
+    return caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+}  // namespace
+
+void MainWindow::buildControls()
+{
+    // A grid without spacing: the label column, the fields, the counters,
+    // the column beside the memories, a gap, the buttons, a border. Rows: the
+    // top line, one row per memory, the settings under the memories.
+    auto *client = new QWidget(this);
+    setCentralWidget(client);
+    m_grid = new QGridLayout(client);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(0);
+    m_grid->setSizeConstraint(QLayout::SetFixedSize);
+    m_grid->setColumnMinimumWidth(ColumnLabels, 32);
+    m_grid->setColumnMinimumWidth(ColumnCounters, 19);
+    m_grid->setColumnMinimumWidth(ColumnGap, 3);
+    m_grid->setColumnMinimumWidth(ColumnBorder, 1);
+    m_grid->setRowMinimumHeight(0, RowHeight);
+
+    // The top line: port, model, address, lamp. Labels get room for their
+    // longest text in the fallback font, which is wider than the classic one.
+    auto *top = new QHBoxLayout;
+    top->setSpacing(0);
+    top->setContentsMargins(6, 0, 0, 0);
+    m_portLabel = makeLabel(client, QStringLiteral("portLabel"), QStringLiteral("COM1: 19200"), {88, 13});
+    m_modelLabel = makeLabel(client, QStringLiteral("modelLabel"), civ::defaultRigModel().nameText(), {78, 13});
+    m_addressEdit = new AddressEdit(client);
+    m_addressEdit->setObjectName(QStringLiteral("addressEdit"));
+    m_addressEdit->setFixedSize(25, 21);
+    connect(m_addressEdit, &AddressEdit::addressChanged, this, &MainWindow::addressEdited);
+    QLabel *addressLabel = makeLabel(client, QStringLiteral("addressLabel"), QStringLiteral("CI-V A&dress"), {62, 13});
+    addressLabel->setBuddy(m_addressEdit);
+    m_linkLamp = new RoundLed(client);
+    m_linkLamp->setObjectName(QStringLiteral("linkLamp"));
+    m_linkLamp->setFixedSize(10, 10);
+    m_linkLamp->setLit(true);
+    top->addWidget(m_portLabel, 0, Qt::AlignTop);
+    top->addSpacing(2);
+    top->addWidget(m_modelLabel, 0, Qt::AlignTop);
+    top->addSpacing(2);
+    top->addWidget(m_addressEdit, 0, Qt::AlignTop);
+    top->addWidget(addressLabel, 0, Qt::AlignTop);
+    top->addSpacing(1);
+    top->addWidget(m_linkLamp, 0, Qt::AlignTop);
+    top->addStretch();
+    m_grid->addLayout(top, 0, ColumnLabels, 1, 2);
+    QLabel *lengthHeading = makeLabel(client, QStringLiteral("lengthHeading"), QStringLiteral("Len"), {18, 13});
+    m_grid->addWidget(lengthHeading, 0, ColumnCounters, Qt::AlignLeft | Qt::AlignBottom);
+
+    for (int i = 0; i < MaxMemories; ++i) {
+        const int number = i + 1;
+        auto *field = new QComboBox(client);
+        field->setObjectName(QStringLiteral("memoryField%1").arg(number));
+        field->setEditable(true);
+        field->setInsertPolicy(QComboBox::NoInsert);
+        field->setMaxVisibleItems(10);
+        field->setFixedSize(ClassicFieldWidth, 21);
+        m_memoryFields[i] = field;
+        m_memoryLabels[i] = makeLabel(client, QStringLiteral("memoryLabel%1").arg(number),
+                                      QStringLiteral("M&%1:").arg(number), {32, RowHeight});
+        m_memoryLabels[i]->setIndent(8);
+        m_memoryLabels[i]->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        m_memoryLabels[i]->setBuddy(field);
+        m_lengthLabels[i] = makeLabel(client, QStringLiteral("lengthLabel%1").arg(number), QStringLiteral("0"),
+                                      {19, RowHeight});
+        m_lengthLabels[i]->setIndent(7);
+        connect(field, &QComboBox::editTextChanged, this, [this, number] { updateLengthLabel(number); });
+        m_storeButtons[i] = makeButton(client, QStringLiteral("storeButton%1").arg(number),
+                                       QString::fromLatin1(StoreButtonCaptions[i]), RowHeight);
+        connect(m_storeButtons[i], &QPushButton::clicked, this, [this, number] { storeMemory(number); });
+        m_grid->addWidget(m_memoryLabels[i], number, ColumnLabels, Qt::AlignLeft | Qt::AlignTop);
+        m_grid->addWidget(field, number, ColumnFields, Qt::AlignLeft | Qt::AlignTop);
+        m_grid->addWidget(m_lengthLabels[i], number, ColumnCounters, Qt::AlignLeft | Qt::AlignTop);
+        m_grid->addWidget(m_storeButtons[i], number, ColumnButtons, Qt::AlignLeft | Qt::AlignTop);
+    }
+
+    // Beside the memories (from the top line down), and under them: the
+    // model's setting groups, filled in by applyModel.
+    m_besideColumn = new QVBoxLayout;
+    m_besideColumn->setSpacing(0);
+    m_besideColumn->addSpacing(8);
+    m_besideColumn->addStretch();
+    m_underRow = new QHBoxLayout;
+    m_underRow->setSpacing(0);
+    m_underRow->addStretch();
+
+    m_storeAllButton = makeButton(client, QStringLiteral("storeAllButton"), QStringLiteral("Store &all"), 24);
+    connect(m_storeAllButton, &QPushButton::clicked, this, [this] { storeAll(); });
+    m_storeExitButton = makeButton(client, QStringLiteral("storeExitButton"), QStringLiteral("Store all && E&xit"), 25);
+    connect(m_storeExitButton, &QPushButton::clicked, this, &MainWindow::storeAllAndExit);
+    m_bottomButtons = new QVBoxLayout;
+    m_bottomButtons->setSpacing(0);
+    m_bottomButtons->addSpacing(16);
+    m_bottomButtons->addWidget(m_storeAllButton);
+    m_bottomButtons->addWidget(m_storeExitButton);
+    m_bottomButtons->addStretch();
+
+    // The status bar: progress (200 pixels), then write errors, reaching to
+    // the right edge so that long texts can be read.
+    QStatusBar *bar = statusBar();
+    bar->setSizeGripEnabled(false);
+    bar->setFixedHeight(StatusBarHeight);
+    for (int panel = 0; panel < 2; ++panel) {
+        auto *label = new QLabel(bar);
+        label->setObjectName(panel == 0 ? QStringLiteral("progressPanel") : QStringLiteral("errorPanel"));
+        label->setFrameShape(QFrame::Panel);
+        label->setFrameShadow(QFrame::Sunken);
+        if (panel == 0)
+            label->setFixedWidth(200);
+        else
+            label->setMinimumWidth(50);
+        bar->addWidget(label, panel);
+        m_statusPanels[panel] = label;
+    }
+}
+
+// Lays the window out for a model: its memory rows and their menu items,
+// its setting groups made from its rows, and the window's fixed size. A rig
+// whose memories fit the classic field gets the classic window; a rig with
+// longer memories gets fields that show them whole, and the captions of
+// buttons and groups are never cut.
+void MainWindow::layoutForModel(const RigModel &model)
+{
+    const int count = qBound(1, model.memoryCount, int(MaxMemories));
+    const bool classic = model.memoryLength <= ClassicMemoryLength;
+    for (int i = 0; i < MaxMemories; ++i) {
+        const bool shown = i < count;
+        for (QWidget *w : {static_cast<QWidget *>(m_memoryFields[i]), static_cast<QWidget *>(m_memoryLabels[i]),
+                           static_cast<QWidget *>(m_lengthLabels[i]), static_cast<QWidget *>(m_storeButtons[i])})
+            w->setVisible(shown);
+        m_storeActions[i]->setVisible(shown);
+        m_grid->setRowMinimumHeight(i + 1, shown ? RowHeight : 0);
+    }
+
+    int fieldWidth = ClassicFieldWidth;
+    if (!classic) {
+        QComboBox *field = m_memoryFields[0];
+        field->setMinimumContentsLength(model.memoryLength);
+        field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        fieldWidth = qMax(fieldWidth, field->sizeHint().width());
+    }
+    for (QComboBox *field : m_memoryFields)
+        field->setFixedWidth(fieldWidth);
+    int buttonWidth = ClassicButtonWidth;
+    QList<QPushButton *> buttons(std::begin(m_storeButtons), std::end(m_storeButtons));
+    buttons << m_storeAllButton << m_storeExitButton;
+    if (!classic)
+        for (QPushButton *b : buttons)
+            for (const QString &caption : {b->text(), QStringLiteral("Store all && E&xit")})
+                buttonWidth = qMax(buttonWidth, b->fontMetrics().horizontalAdvance(shownCaption(caption)) + 16);
+    for (QPushButton *b : buttons)
+        b->setFixedWidth(buttonWidth);
+
+    // The setting groups of the last model go; the model's own take their place.
+    m_settingControls.reset();
+    m_settingControls = std::make_unique<SettingControls>(model, centralWidget());
+    if (QGroupBox *beside = m_settingControls->besideMemories()) {
+        beside->setFixedSize(classic ? ClassicBesideWidth : qMax(ClassicBesideWidth, beside->sizeHint().width()),
+                             RowHeight * count + 25);
+        m_besideColumn->insertWidget(1, beside);
+    }
+    int place = 0;
+    for (QGroupBox *group : m_settingControls->underMemories()) {
+        group->setFixedSize(qMax(group->sizeHint().width(), group->minimumWidth()), SettingGroupHeight);
+        m_underRow->insertWidget(place++, group, 0, Qt::AlignTop);
+    }
+    for (QGroupBox *group : m_settingControls->underMemories())
+        group->show();
+    if (QGroupBox *beside = m_settingControls->besideMemories())
+        beside->show();
+
+    // Beside the memories from the top line down; under them, the groups
+    // and the last two buttons.
+    m_grid->removeItem(m_besideColumn);
+    m_grid->removeItem(m_underRow);
+    m_grid->removeItem(m_bottomButtons);
+    m_grid->addLayout(m_besideColumn, 0, ColumnBeside, MaxMemories + 2, 1);
+    m_grid->addLayout(m_underRow, UnderRow, ColumnFields, 1, 2);
+    m_grid->addLayout(m_bottomButtons, UnderRow, ColumnButtons);
+    m_grid->setColumnMinimumWidth(ColumnBeside, m_settingControls->besideMemories() ? 0 : ClassicBesideWidth);
+    m_grid->setRowMinimumHeight(UnderRow, UnderRowHeight);
+
+    // Tab order: the store buttons first, then the fields and settings, the
+    // address field last. Hidden rows are passed over.
+    QList<QWidget *> order(std::begin(m_storeButtons), std::end(m_storeButtons));
+    order << m_storeAllButton << m_storeExitButton;
+    order.append(QList<QWidget *>(std::begin(m_memoryFields), std::end(m_memoryFields)));
+    order << m_settingControls->focusOrder() << m_addressEdit;
+    for (qsizetype i = 0; i + 1 < order.size(); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+
+    m_grid->activate();
+    const QSize client = m_grid->sizeHint();
+    centralWidget()->setFixedSize(client);
+    setFixedSize(client.width(), menuBar()->sizeHint().height() + client.height() + StatusBarHeight);
+}
