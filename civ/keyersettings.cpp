@@ -4,6 +4,8 @@
 
 #include <QtGlobal>
 
+#include <cmath>
+
 namespace civ {
 
 QByteArray KeyerSetting::writeBody(int value) const
@@ -48,6 +50,22 @@ QString KeyerSetting::choiceCaption(int value) const
     if (choices && value >= minimum && value <= maximum)
         return QString::fromLatin1(choices[value - minimum]);
     return QString::number(value);
+}
+
+std::optional<int> KeyerSetting::wpmForValue(int value) const
+{
+    if (!hasWpm() || value < minimum || value > maximum)
+        return std::nullopt;
+    const double wpm = wpmAtMinimum + double(value - minimum) * (wpmAtMaximum - wpmAtMinimum) / (maximum - minimum);
+    return int(std::lround(wpm));
+}
+
+std::optional<int> KeyerSetting::valueForWpm(int wpm) const
+{
+    if (!hasWpm() || wpm < wpmAtMinimum || wpm > wpmAtMaximum)
+        return std::nullopt;
+    const double value = minimum + double(wpm - wpmAtMinimum) * (maximum - minimum) / (wpmAtMaximum - wpmAtMinimum);
+    return int(std::lround(value));
 }
 
 const std::vector<SettingKindInfo> &settingKinds()

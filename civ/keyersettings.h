@@ -62,6 +62,10 @@ struct KeyerSetting {
     // from a few named values; null for a number. A memory number is named
     // by its digits when this is null.
     const char *const *choices = nullptr;
+    // For a speed: the words per minute at the minimum and at the maximum,
+    // the scale in between being even; 0 when no published scale is known.
+    int wpmAtMinimum = 0;
+    int wpmAtMaximum = 0;
 
     // The read request's body: the command bytes.
     QByteArray readBody() const { return command.toBytes(); }
@@ -75,6 +79,13 @@ struct KeyerSetting {
     bool isChoice() const { return choices || coding == ValueCoding::MemoryFrom0 || coding == ValueCoding::MemoryFrom1; }
     // The caption of one value of a choice: its name, or its number.
     QString choiceCaption(int value) const;
+    // True when the value has a scale in words per minute.
+    bool hasWpm() const { return wpmAtMaximum > wpmAtMinimum && maximum > minimum; }
+    // The words per minute a value stands for, to the nearest whole one.
+    std::optional<int> wpmForValue(int value) const;
+    // The value that sends at wpm words per minute, to the nearest step;
+    // nothing outside the scale.
+    std::optional<int> valueForWpm(int wpm) const;
 };
 
 // The fixed words of a kind.
@@ -88,6 +99,10 @@ struct SettingKindInfo {
     int windowPlace;          // left to right under the memories; a memory choice stands beside them
     int initialValue;         // what the window shows before the first read
 };
+
+// The key under which message sets and tolvane-cli take the key speed in
+// words per minute.
+constexpr const char *WpmKey = "wpm";
 
 const SettingKindInfo &settingKindInfo(SettingKind kind);
 const std::vector<SettingKindInfo> &settingKinds();

@@ -23,10 +23,11 @@ const KeyerSetting *RigModel::setting(SettingKind kind) const
 namespace {
 // The rows that recur from rig to rig. Sources per rig are in docs/models.md.
 
-// 14 0C: the key speed as two BCD bytes, 0000..0255.
+// 14 0C: the key speed as two BCD bytes, 0000..0255, evenly from 6 WPM at
+// 0000 to 48 WPM at 0255.
 KeyerSetting keySpeed()
 {
-    return {SettingKind::KeySpeed, {0x14, 0x0C}, ValueCoding::Bcd, 0, 255, "Key Speed"};
+    return {SettingKind::KeySpeed, {0x14, 0x0C}, ValueCoding::Bcd, 0, 255, "Key Speed", nullptr, 6, 48};
 }
 
 // The short number styles in the order the IC-746Pro and IC-756Pro2 number

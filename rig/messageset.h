@@ -14,7 +14,8 @@
 // Every line may be left out. "model" names the rig the set was made for;
 // M1..Mn are the memory texts (as they will be stored: blanks at the ends do
 // not count, lower case is stored as upper case); "speed" is the key speed
-// as the rig stores it (0..255); "style" the short number style (0 Normal,
+// as the rig stores it (0..255), or "wpm" the same in words per minute
+// (6..48, on the rigs whose scale is known); "style" the short number style (0 Normal,
 // 1 "190 as ANO", 2 "90 as NO", 3 "190 as ANT", 4 "90 as NT" on the rigs
 // that number them so); "trigger" the memory that counts the serial number
 // up (1..4, or 1..8); "serial" the current serial number (1..9999). Which of
@@ -35,15 +36,20 @@ namespace messageset {
 // A message set is a few hundred bytes; nothing larger is read.
 constexpr qint64 MaxFileBytes = 64 * 1024;
 
-// Reads a set for a rig of the given model: the memories it has, texts it
-// can hold and send, the settings it has, each in its row's range. Every
-// fault is listed, as "line N: ..."; a set with faults is not returned at all.
-std::optional<KeyerContents> parse(const QByteArray &contents, const RigModel &target, QStringList *errors);
+// Reads a set for a rig of the given model. A set is judged by the rig its
+// "model" line names (the target when it names none): every fault against
+// that rig is listed, as "line N: ...", and a set with faults is not
+// returned at all. A set made for another rig loads what the target can
+// take: memories up to its count and length, the settings it has (a named
+// value by its name); notes says so and names each item left out.
+std::optional<KeyerContents> parse(const QByteArray &contents, const RigModel &target, QStringList *errors,
+                                   QStringList *notes = nullptr);
 QByteArray format(const KeyerContents &set);
 
 // The same from and to a file. A file is written in one step (a temporary
 // file renamed over it), so it is never left half written.
-std::optional<KeyerContents> load(const QString &path, const RigModel &target, QStringList *errors);
+std::optional<KeyerContents> load(const QString &path, const RigModel &target, QStringList *errors,
+                                  QStringList *notes = nullptr);
 bool save(const QString &path, const KeyerContents &set, QString *error);
 
 }  // namespace messageset

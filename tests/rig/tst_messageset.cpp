@@ -22,6 +22,9 @@ private slots:
     void faults_data();
     void faults();
     void laterRigs();
+    void betweenRigs_data();
+    void betweenRigs();
+    void wordsPerMinute();
     void roundTripThroughAFile();
     void fileThatCannotBeWritten();
 };
@@ -111,6 +114,82 @@ void TestMessageSet::laterRigs()
     const std::optional<KeyerContents> lower = messageset::parse("M4=cq test de k1abc\n", model("IC-7410"), &errors);
     QVERIFY2(lower, qPrintable(errors.join(" | ")));
     QCOMPARE(lower->memories, (QMap<int, QString>{{4, "cq test de k1abc"}}));
+}
+
+// A set made for another rig loads what the target can take, a named value
+// by its name, and names what it leaves out; a fault against the rig the set
+// names still refuses the whole set.
+void TestMessageSet::betweenRigs_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QMap<int, QString>>("memories");
+    QTest::addColumn<QMap<SettingKind, int>>("settings");
+    QTest::addColumn<QStringList>("notes");
+    QTest::newRow("eight memories onto four")
+        << QByteArray("model=IC-705\nM1=cq\nM5=TU\nM2=" + QByteArray(62, 'E') + "\nstyle=2\ntrigger=6\nserial=5\n")
+        << "IC-756Pro2" << QMap<int, QString>{{1, "CQ"}}
+        // The IC-705's style 2 is "190 as ANT", which the IC-756Pro2 numbers 3.
+        << QMap<SettingKind, int>{{SettingKind::NumberStyle, 3}, {SettingKind::PresentNumber, 5}}
+        << QStringList{"the set was made for the IC-705", "M5 left out: the IC-756Pro2 has no memory M5",
+                       "M2 left out: it has 62 characters; the IC-756Pro2 keeps 55",
+                       "trigger=6 left out: the IC-756Pro2 does not take it"};
+    QTest::newRow("classic onto a later rig")
+        << QByteArray("M1=5NN - TU\nM2=TU\nstyle=2\nspeed=100\nmodel=IC-756Pro2\n") << "IC-7610"
+        << QMap<int, QString>{{2, "TU"}}
+        << QMap<SettingKind, int>{{SettingKind::NumberStyle, 3}, {SettingKind::KeySpeed, 100}}
+        << QStringList{"the set was made for the IC-756Pro2", "M1 left out: cannot send '-'"};
+    QTest::newRow("onto a rig without contest settings")
+        << QByteArray("model=IC-756Pro2\nM4=K1ABC\nstyle=0\nspeed=20\n") << "IC-746"
+        << QMap<int, QString>{{4, "K1ABC"}} << QMap<SettingKind, int>{{SettingKind::KeySpeed, 20}}
+        << QStringList{"the set was made for the IC-756Pro2", "style left out: the IC-746 has no style setting"};
+    QTest::newRow("same rig, nothing to say")
+        << QByteArray("model=IC-7300\nM8=TEST\n") << "IC-7300" << QMap<int, QString>{{8, "TEST"}}
+        << QMap<SettingKind, int>{} << QStringList{};
+}
+
+void TestMessageSet::betweenRigs()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QString, target);
+    QStringList errors, notes;
+    const std::optional<KeyerContents> set = messageset::parse(text, model(qPrintable(target)), &errors, &notes);
+    QVERIFY2(set, qPrintable(errors.join(" | ")));
+    QCOMPARE(set->model, target);
+    QTEST(set->memories, "memories");
+    QTEST(set->settings, "settings");
+    QTEST(notes, "notes");
+
+    // Judged by the rig it names: an eighth memory is no fault of an IC-705
+    // set, a ninth is, whatever the target.
+    QVERIFY(!messageset::parse("model=IC-705\nM9=X\n", model(qPrintable(target)), &errors));
+    QCOMPARE(errors, QStringList{"line 2: the IC-705 has no memory M9"});
+}
+
+// The key speed in words per minute: 6 at 0, 48 at 255, evenly between; a
+// set may give either, not both.
+void TestMessageSet::wordsPerMinute()
+{
+    const civ::KeyerSetting &speed = *model("IC-7300").setting(SettingKind::KeySpeed);
+    const struct {
+        int value, wpm;
+    } scale[] = {{0, 6}, {28, 11}, {128, 27}, {255, 48}};
+    for (const auto &point : scale)
+        QCOMPARE(speed.wpmForValue(point.value), std::optional<int>(point.wpm));
+    // Each whole WPM has a value that shows as that WPM again.
+    for (int wpm = 6; wpm <= 48; ++wpm)
+        QCOMPARE(speed.wpmForValue(*speed.valueForWpm(wpm)), std::optional<int>(wpm));
+    QCOMPARE(speed.valueForWpm(5), std::nullopt);
+    QCOMPARE(speed.valueForWpm(49), std::nullopt);
+
+    QStringList errors;
+    const std::optional<KeyerContents> set = messageset::parse("wpm=20\n", model("IC-756Pro"), &errors);
+    QVERIFY2(set, qPrintable(errors.join(" | ")));
+    QCOMPARE(set->setting(SettingKind::KeySpeed), std::optional<int>(85));
+    QVERIFY(!messageset::parse("wpm=60\n", model("IC-756Pro"), &errors));
+    QCOMPARE(errors, QStringList{"line 1: wpm must be a whole number from 6 to 48"});
+    QVERIFY(!messageset::parse("speed=20\nwpm=20\n", model("IC-756Pro"), &errors));
+    QCOMPARE(errors, QStringList{"line 2: give the key speed as speed or as wpm, not both"});
 }
 
 void TestMessageSet::roundTripThroughAFile()
