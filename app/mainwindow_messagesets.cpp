@@ -17,7 +17,18 @@
 
 namespace {
 const QString SetFilter = QStringLiteral("Message sets (*.txt);;All files (*)");
+const QString SetSuffix = QStringLiteral("txt");
 constexpr int MaxFaultsShown = 10;
+
+// The first lines of a list, and how many more: a box of every fault of a
+// long file would not fit the screen.
+QString firstLines(const QStringList &lines)
+{
+    QStringList shown = lines.mid(0, MaxFaultsShown);
+    if (lines.size() > MaxFaultsShown)
+        shown << QStringLiteral("... and %1 more").arg(lines.size() - MaxFaultsShown);
+    return shown.join(QLatin1Char('\n'));
+}
 }  // namespace
 
 void MainWindow::saveMessageSet()
@@ -38,7 +49,7 @@ void MainWindow::saveMessageSet()
     }
     m_settingControls->collect(set);
     const QString path = messages::chooseFile(this, messages::FileAction::Save, QStringLiteral("Save messages to file"),
-                                              SettingsStore::messageFolder(), SetFilter);
+                                              SettingsStore::messageFolder(), SetFilter, SetSuffix);
     if (path.isEmpty())
         return;
     QString error;
@@ -58,20 +69,19 @@ void MainWindow::loadMessageSet()
     if (path.isEmpty())
         return;
     SettingsStore::setMessageFolder(QFileInfo(path).absolutePath());
-    QStringList errors;
-    const std::optional<KeyerContents> set = messageset::load(path, m_session->model(), &errors);
+    QStringList errors, notes;
+    const std::optional<KeyerContents> set = messageset::load(path, m_session->model(), &errors, &notes);
     if (!set) {
-        // The first faults, and how many more: a box of every fault of a
-        // long file would not fit the screen.
-        QStringList shown = errors.mid(0, MaxFaultsShown);
-        if (errors.size() > MaxFaultsShown)
-            shown << QStringLiteral("... and %1 more").arg(errors.size() - MaxFaultsShown);
         messages::show(this, QMessageBox::Critical, windowTitle(),
-                       QStringLiteral("%1 was not loaded:\n%2").arg(path, shown.join(QLatin1Char('\n'))));
+                       QStringLiteral("%1 was not loaded:\n%2").arg(path, firstLines(errors)));
         return;
     }
     for (auto it = set->memories.begin(); it != set->memories.end(); ++it)
         showMemory(it.key(), it.value());
     for (auto it = set->settings.begin(); it != set->settings.end(); ++it)
         m_settingControls->setValue(it.key(), it.value());
+    // A set made for another rig: what was loaded, and what was not.
+    if (!notes.isEmpty())
+        messages::show(this, QMessageBox::Information, windowTitle(),
+                       QStringLiteral("%1 was loaded into the fields:\n%2").arg(path, firstLines(notes)));
 }

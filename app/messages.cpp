@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 messages::Handler &installed()
@@ -39,12 +40,26 @@ void messages::setFileChooser(FileChooser chooser)
 }
 
 QString messages::chooseFile(QWidget *parent, FileAction action, const QString &title, const QString &folder,
-                             const QString &filter)
+                             const QString &filter, const QString &defaultSuffix)
 {
-    if (installedChooser())
-        return installedChooser()(action, title, folder, filter);
-    return action == FileAction::Open ? QFileDialog::getOpenFileName(parent, title, folder, filter)
-                                      : QFileDialog::getSaveFileName(parent, title, folder, filter);
+    if (installedChooser()) {
+        QString path = installedChooser()(action, title, folder, filter);
+        if (action == FileAction::Save && !path.isEmpty() && !defaultSuffix.isEmpty() &&
+            QFileInfo(path).suffix().isEmpty())
+            path += QLatin1Char('.') + defaultSuffix;
+        return path;
+    }
+    if (action == FileAction::Open)
+        return QFileDialog::getOpenFileName(parent, title, folder, filter);
+    // The dialog adds the suffix to a bare name before it asks whether to
+    // replace an existing file, so the question is about the file written.
+    QFileDialog dialog(parent, title, folder, filter);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 QString messages::applicationTitle()

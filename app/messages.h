@@ -23,12 +23,13 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
 QString applicationTitle();
 
 // Asks for a file to open or to save to, starting in folder; an empty text
-// when the user cancelled. Tests install a chooser that answers at once.
+// when the user cancelled. A name to save to without a suffix gets
+// defaultSuffix. Tests install a chooser that answers at once.
 enum class FileAction { Open, Save };
 using FileChooser = std::function<QString(FileAction action, const QString &title, const QString &folder,
                                           const QString &filter)>;
 void setFileChooser(FileChooser chooser);
 QString chooseFile(QWidget *parent, FileAction action, const QString &title, const QString &folder,
-                   const QString &filter);
+                   const QString &filter, const QString &defaultSuffix = QString());
 
 }  // namespace messages

@@ -4,6 +4,7 @@
 #include "rigmodels.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -22,6 +23,23 @@ QGroupBox *numberGroup(const civ::KeyerSetting &row, const QString &name, QSpinB
     auto *layout = new QVBoxLayout(group);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(box);
+    // A speed with a published scale shows its words per minute under the
+    // value, which stays what the rig stores.
+    if (row.hasWpm()) {
+        layout->setSpacing(0);
+        auto *wpm = new QLabel(group);
+        wpm->setObjectName(name + QStringLiteral("Wpm"));
+        const auto show = [wpm, &row](int value) {
+            const std::optional<int> words = row.wpmForValue(value);
+            wpm->setText(words ? QStringLiteral("= %1 WPM").arg(*words) : QString());
+        };
+        // As wide as its widest text, so that the group never clips it.
+        wpm->setMinimumWidth(wpm->fontMetrics().horizontalAdvance(
+            QStringLiteral("= %1 WPM").arg(*row.wpmForValue(row.maximum))));
+        QObject::connect(box, qOverload<int>(&QSpinBox::valueChanged), wpm, show);
+        show(box->value());
+        layout->addWidget(wpm);
+    }
     // Room for the title, which the group's size hint leaves out.
     group->setMinimumWidth(group->fontMetrics().horizontalAdvance(group->title()) + 16);
     *spin = box;

@@ -23,6 +23,7 @@ private slots:
     void saveWhatTheFieldsShow();
     void loadFillsTheFieldsOnly();
     void faultyFileChangesNothing();
+    void setOfAnotherRigAndABareName();
 
 private:
     void ReadyOn(const std::string &Model);
@@ -153,6 +154,33 @@ void TestMessageSets::faultyFileChangesNothing()
     QVERIFY2(boxes_->texts.first().contains(QStringLiteral("line 3: the IC-756Pro has no serial setting")),
              qPrintable(boxes_->texts.first()));
     QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ TEST DE K1ABC"));
+}
+
+// A set made for an IC-705 fills what an IC-756Pro2 has and says what it
+// left out; a set saved under a bare name gets the suffix the Load dialog
+// lists.
+void TestMessageSets::setOfAnotherRigAndABareName()
+{
+    ReadyOn("IC-756Pro2");
+    MainWindow &w = *window_;
+    answer_ = dir_.filePath(QStringLiteral("ic705.txt"));
+    QFile file(answer_);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("model=IC-705\nM1=cq pota\nM5=qrz?\nstyle=2\nwpm=20\n");
+    file.close();
+    action(w, QStringLiteral("loadMessagesAction"))->trigger();
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ POTA"));
+    QCOMPARE(numberStyleGroup(w)->currentIndex(), 3);  // "190 as ANT" in either rig's numbering
+    QCOMPARE(keySpeedSpin(w)->value(), 85);
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY2(boxes_->texts.first().contains(QStringLiteral("the set was made for the IC-705")) &&
+                 boxes_->texts.first().contains(QStringLiteral("M5 left out: the IC-756Pro2 has no memory M5")),
+             qPrintable(boxes_->texts.first()));
+
+    answer_ = dir_.filePath(QStringLiteral("bare"));
+    action(w, QStringLiteral("saveMessagesAction"))->trigger();
+    QVERIFY(!QFile::exists(answer_));
+    QVERIFY(QFile::exists(answer_ + QStringLiteral(".txt")));
 }
 
 QTEST_MAIN(TestMessageSets)

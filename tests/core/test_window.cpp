@@ -143,6 +143,9 @@ QStringList LayoutFaults(const MainWindow &W)
                 if (auto *spin = qobject_cast<QSpinBox *>(inner))
                     if (spin->width() < spin->minimumSizeHint().width())
                         faults << name(inner) + QStringLiteral(" cuts %1").arg(spin->maximum());
+                if (auto *label = qobject_cast<QLabel *>(inner))
+                    if (label->width() < Advance(label, label->text()))
+                        faults << name(inner) + QStringLiteral(" cuts \"%1\"").arg(label->text());
                 if (auto *radio = qobject_cast<QRadioButton *>(inner)) {
                     QStyleOptionButton opt;
                     opt.initFrom(radio);
@@ -396,6 +399,16 @@ void TestWindow::windowFollowsModel()
         QVERIFY2((group != nullptr) == (m.setting(info.kind) != nullptr), info.objectName);
         if (group)
             QVERIFY2(group->isVisible(), info.objectName);
+    }
+    // The key speed's words per minute, at the fastest: the widest text.
+    if (QSpinBox *speed = keySpeedSpin(w)) {
+        speed->setValue(255);
+        QLabel *wpm = w.findChild<QLabel *>(QStringLiteral("keySpeedWpm"));
+        QVERIFY(wpm && wpm->isVisible());
+        QCOMPARE(wpm->text(), QStringLiteral("= 48 WPM"));
+        speed->setValue(28);
+        QCOMPARE(wpm->text(), QStringLiteral("= 11 WPM"));
+        speed->setValue(255);
     }
     const QStringList faults = LayoutFaults(w);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
