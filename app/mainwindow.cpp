@@ -132,7 +132,7 @@ void MainWindow::buildMenus()
     QMenuBar *bar = menuBar();
     QMenu *ports = bar->addMenu(QStringLiteral("C&OM"));
     ports->setObjectName(QStringLiteral("portMenu"));
-    for (int n = 1; n <= 8; ++n) {
+    for (int n = 1; n <= ComPortCount; ++n) {
         QAction *a = ports->addAction(QStringLiteral("COM &%1").arg(n));
         a->setObjectName(QStringLiteral("portAction%1").arg(n));
         connect(a, &QAction::triggered, this, [this, n] { choosePort(n); });

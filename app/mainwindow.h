@@ -5,6 +5,7 @@
 // message box.
 #pragma once
 
+#include "comdevices.h"
 #include "settingsstore.h"
 
 #include <QMainWindow>
@@ -133,7 +134,7 @@ private:
     QVBoxLayout *m_bottomButtons = nullptr;
 
     // Menu items.
-    QAction *m_portActions[8] = {};
+    QAction *m_portActions[ComPortCount] = {};
     QMenu *m_actionsMenu = nullptr;
     QAction *m_storeActions[MaxMemories] = {};
     QAction *m_storeAllAction = nullptr;

@@ -277,7 +277,7 @@ void MainWindow::updatePortCaptions()
     // Each item names the device it opens. A port left at its default
     // device that this system does not have names none.
     const QList<SerialDevice> devices = deviceLister().devices();
-    for (int n = 1; n <= 8; ++n) {
+    for (int n = 1; n <= ComPortCount; ++n) {
         QString caption = QStringLiteral("COM &%1").arg(n);
         const ComDevice device = resolveComDevice(n);
         if (!device.path.isEmpty() &&

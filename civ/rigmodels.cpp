@@ -105,13 +105,21 @@ const RigModel &defaultRigModel()
     return model;
 }
 
-const RigModel *findRigModel(const QString &name)
+const RigModel *findRigModel(const QString &name, Qt::CaseSensitivity cs)
 {
     for (const RigModel &model : rigModels()) {
-        if (name == QLatin1String(model.name))
+        if (name.compare(QLatin1String(model.name), cs) == 0)
             return &model;
     }
     return nullptr;
+}
+
+QString modelNamesText()
+{
+    QStringList names;
+    for (const RigModel &model : rigModels())
+        names << model.nameText();
+    return names.join(QStringLiteral(", "));
 }
 
 const std::vector<int> &supportedBaudRates()

@@ -42,8 +42,11 @@ const std::vector<RigModel> &rigModels();
 // not know.
 const RigModel &defaultRigModel();
 
-// The row of that name, exact and case-sensitive; nullptr if unknown.
-const RigModel *findRigModel(const QString &name);
+// The row of that name, exact and case-sensitive unless told otherwise;
+// nullptr if unknown.
+const RigModel *findRigModel(const QString &name, Qt::CaseSensitivity cs = Qt::CaseSensitive);
+// Every model's name, in menu order, for messages: "IC-746, IC-746Pro, ...".
+QString modelNamesText();
 
 // The line speeds the rigs offer, slowest first.
 const std::vector<int> &supportedBaudRates();

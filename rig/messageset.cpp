@@ -131,11 +131,12 @@ std::optional<KeyerContents> messageset::parse(const QByteArray &contents, const
         seen.insert(key);
         if (key == QLatin1String("model")) {
             const QString name = line.mid(eq + 1).trimmed();
-            if (const RigModel *named = civ::findRigModel(name))
+            if (const RigModel *named = civ::findRigModel(name, Qt::CaseInsensitive)) {
                 source = named;
-            else
+                set.model = named->nameText();
+            } else {
                 faultAt(i + 1, QStringLiteral("'%1' is not a rig model this program knows").arg(name));
-            set.model = name;
+            }
             continue;
         }
         lines.push_back({i + 1, key, line.mid(eq + 1)});

@@ -63,7 +63,7 @@ QString canonical(const QString &path)
 QList<SerialDevice> knownDevices(const SerialDeviceLister &lister)
 {
     QList<SerialDevice> list = lister.devices();
-    for (int n = 1; n <= 8; ++n) {
+    for (int n = 1; n <= ComPortCount; ++n) {
         const ComDevice mapped = resolveComDevice(n);
         const bool explicitlyMapped = !qgetenv(stored::deviceVariable(n)).isEmpty() ||
                                       QSettings(stored::Organisation, stored::Application).contains(stored::deviceEntry(n));
@@ -86,7 +86,7 @@ void assignDevice(int n, const QString &path)
 int portOfDevice(const QString &path)
 {
     const QString target = canonical(path);
-    for (int n = 1; n <= 8; ++n) {
+    for (int n = 1; n <= ComPortCount; ++n) {
         const ComDevice d = resolveComDevice(n);
         if (!d.path.isEmpty() && canonical(d.path) == target)
             return n;

@@ -5,6 +5,9 @@
 #include "comdevice.h"
 #include "devicelist.h"
 
+// The COM ports the window's menu offers and tolvane-cli takes: COM1..COM8.
+constexpr int ComPortCount = 8;
+
 // The device of COM<n>:
 //  1. the environment variable TOLVANE_COM<n>, if set and not empty;
 //  2. else the setting "devices/COM<n>" of the program's settings (on Linux

@@ -1,6 +1,7 @@
 #include "settingsstore.h"
 
 #include "civtext.h"
+#include "comdevices.h"
 #include "rigmodels.h"
 #include "storednames.h"
 
@@ -194,7 +195,7 @@ StoredSettings SettingsStore::read(const QSettings &s)
 
     // Values the window cannot use fall back to the first-start defaults
     // instead of reaching the port or the model table.
-    if (out.portNumber < 1 || out.portNumber > 8)
+    if (out.portNumber < 1 || out.portNumber > ComPortCount)
         out.portNumber = 1;
     const std::vector<int> &rates = civ::supportedBaudRates();
     if (std::find(rates.begin(), rates.end(), out.baudRate) == rates.end())

@@ -121,6 +121,9 @@ QJsonObject JsonOf(const QStringList &lines)
         const QString value = line.section(QLatin1Char('='), 1);
         const bool number = civ::settingKindForKey(key).has_value();
         o.insert(key, number ? QJsonValue(value.toInt()) : QJsonValue(value));
+        // Every rig's key speed runs from 6 WPM at 0 to 48 WPM at 255.
+        if (key == QLatin1String("speed"))
+            o.insert(QStringLiteral("wpm"), qRound(6 + value.toInt() * 42.0 / 255));
     }
     return o;
 }
@@ -189,12 +192,14 @@ private slots:
     void laterRigReadAndWrite();
     void laterRigSetRoundTrip_data();
     void laterRigSetRoundTrip();
+    void wordsPerMinuteAndStandardStreams();
 
 private:
     // Starts the simulator with its link in the case's folder.
     bool StartSim(std::vector<rigsim::DeviceOptions> devices, const rigsim::Faults &faults = {});
     // Runs the program to its end; "LINK" in an argument is the link's path.
-    Run Cli(const QStringList &args, const QMap<QString, QString> &env = {});
+    // input is what the program finds on its standard input.
+    Run Cli(const QStringList &args, const QMap<QString, QString> &env = {}, const QByteArray &input = {});
     QString Link() const { return dir_->filePath(QStringLiteral("link")); }
     QString WriteFile(const QString &name, const QByteArray &contents);
 
@@ -235,7 +240,7 @@ bool TestCli::StartSim(std::vector<rigsim::DeviceOptions> devices, const rigsim:
     return false;
 }
 
-Run TestCli::Cli(const QStringList &args, const QMap<QString, QString> &env)
+Run TestCli::Cli(const QStringList &args, const QMap<QString, QString> &env, const QByteArray &input)
 {
     QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
     for (int n = 1; n <= 9; ++n)
@@ -250,6 +255,8 @@ Run TestCli::Cli(const QStringList &args, const QMap<QString, QString> &env)
     QProcess p;
     p.setProcessEnvironment(e);
     p.start(cli_, a);
+    p.write(input);
+    p.closeWriteChannel();
     Run r;
     // A generous bound only so that a hung program fails the case instead of
     // the whole suite; nothing is asserted about the time taken.
@@ -263,6 +270,36 @@ Run TestCli::Cli(const QStringList &args, const QMap<QString, QString> &env)
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err += QString::fromUtf8(p.readAllStandardError());
     return r;
+}
+
+// The key speed in words per minute on the way in and out; "-" for a set
+// on standard input and output; a set of another rig loads what fits.
+void TestCli::wordsPerMinuteAndStandardStreams()
+{
+    QVERIFY(StartSim({Rig("IC-756Pro2")}));
+    const QStringList line{"--port", "LINK", "--model", "IC-756Pro2"};
+    Run r = Cli(line + QStringList{"write", "--wpm", "20"});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(sim_->device().keySpeed, 85);
+    r = Cli(line + QStringList{"read", "--json"});
+    QCOMPARE(r.status, 0);
+    const QJsonObject json = QJsonDocument::fromJson(r.out.toUtf8()).object();
+    QCOMPARE(json.value(QStringLiteral("speed")).toInt(), 85);
+    QCOMPARE(json.value(QStringLiteral("wpm")).toInt(), 20);
+    QCOMPARE(Cli(line + QStringList{"write", "--wpm", "20", "--speed", "3"}).status, 64);
+    QVERIFY(Cli(line + QStringList{"write", "--wpm", "49"}).err.contains("--wpm must be a whole number from 6 to 48"));
+
+    r = Cli(line + QStringList{"save", "-"});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains(QLatin1String("model=IC-756Pro2\nM1=")) && r.out.contains(QLatin1String("speed=85\n")),
+             qPrintable(r.out));
+
+    r = Cli(line + QStringList{"load", "-"}, {}, "model=IC-705\nM2=qrz?\nM6=TEST\nwpm=30\n");
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, QStringLiteral("tolvane-cli: standard input: the set was made for the IC-705\n"
+                                   "tolvane-cli: standard input: M6 left out: the IC-756Pro2 has no memory M6\n"));
+    QCOMPARE(QString::fromStdString(sim_->device().memories.at(1)).trimmed(), QStringLiteral("QRZ?"));
+    QCOMPARE(sim_->device().keySpeed, 146);
 }
 
 QString TestCli::WriteFile(const QString &name, const QByteArray &contents)
@@ -422,7 +459,9 @@ void TestCli::silentRig()
     QVERIFY(StartSim({Rig("IC-756Pro2")}, faults));
 
     const Run r = Cli({"--port", "LINK", "--model", "IC-756Pro2", "write", "--m1", "QRL?"});
-    QCOMPARE(r.err, QStringLiteral("tolvane-cli: Rig is not responding.\n"));
+    QCOMPARE(r.err, QStringLiteral("tolvane-cli: Rig is not responding.\n"
+                                   "tolvane-cli: is the rig on, and are the port, baud rate and address right? "
+                                   "'tolvane-cli detect' finds the rig\n"));
     QCOMPARE(r.status, 2);
     QCOMPARE(r.out, QString());
     // Nothing but ID queries: without a read no write goes out.
@@ -642,11 +681,18 @@ void TestCli::usageErrors_data()
         << QStringList{"--port", "LINK", "--model", "IC-756Pro", "write", "--serial", "5"}
         << "the IC-756Pro has no serial setting";
     QTest::newRow("--port nonsense") << QStringList{"--port", "nonsense", "--model", "IC-756Pro2", "read"}
-                                     << "--port must be COM1..COM9 or a device path";
+                                     << "--port must be COM1..COM8 or a device path";
+    // The window's COM menu ends at COM8, and so does the tool.
+    QTest::newRow("--port COM9") << QStringList{"--port", "COM9", "--model", "IC-756Pro2", "read"}
+                                 << "--port must be COM1..COM8 or a device path";
+    // A first run: no settings of the window's and no --port.
+    QTest::newRow("no port at all") << QStringList{"--model", "IC-756Pro2", "read"}
+                                    << "no port is set: give --port COMn or a device path, or find the rig with "
+                                       "'tolvane-cli detect'";
     QTest::newRow("--address ZZ") << line + QStringList{"--address", "ZZ", "read"}
                                   << "'ZZ' is not a valid hexadecimal CI-V address";
     QTest::newRow("unknown model") << QStringList{"--port", "LINK", "--model", "IC-R8600", "read"}
-                                   << "'IC-R8600' is not a rig model this program knows";
+                                   << "'IC-R8600' is not a rig model this program knows; it knows IC-746, IC-746Pro, ";
     QTest::newRow("--baud 300") << line + QStringList{"--baud", "300", "read"} << "--baud must be one of";
     QTest::newRow("write with nothing to write") << line + QStringList{"write"} << "write needs at least one of";
     QTest::newRow("--json with save") << line + QStringList{"save", "x.txt", "--json"} << "--json goes with read";
@@ -690,7 +736,7 @@ void TestCli::storedSettingsAreTheDefaults_data()
     QTest::newRow("all from the settings") << settings << QStringList{"read"} << "IC-746Pro" << 0x70;
     QTest::newRow("line options win")
         << QByteArray("[General]\nport=COM2\npnum=2\nspeed=9600\nmod=IC-756Pro\nadr=92\n")
-        << QStringList{"--port", "LINK", "--model", "IC-746Pro", "--address", "70", "read"} << "IC-746Pro" << 0x70;
+        << QStringList{"--port", "LINK", "--model", "ic-746PRO", "--address", "70", "read"} << "IC-746Pro" << 0x70;
     QTest::newRow("no settings: IC-756Pro at 5C") << QByteArray() << QStringList{"--port", "LINK", "read"}
                                                   << "IC-756Pro" << 0x5C;
 }

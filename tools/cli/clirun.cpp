@@ -53,8 +53,13 @@ CliRun::CliRun(const CliOptions &options, AfterRead afterRead, QObject *parent)
         progressLine(QString());
         m_afterRead(*this, m_session->readContents());
     });
-    connect(s, &RigSession::notResponding, this,
-            [this] { fail(QStringLiteral("Rig is not responding."), exitcode::NoAnswer); });
+    connect(s, &RigSession::notResponding, this, [this] {
+        if (m_done)
+            return;
+        fail(QStringLiteral("Rig is not responding."), exitcode::NoAnswer);
+        printError(QStringLiteral("is the rig on, and are the port, baud rate and address right? "
+                                  "'tolvane-cli detect' finds the rig"));
+    });
     connect(s, &RigSession::linkLost, this, [this] { fail(QStringLiteral("Port closed"), exitcode::NoAnswer); });
     connect(s, &RigSession::writeEnded, this, &CliRun::writeEnded);
     connect(s, &RigSession::storeFinished, this, [this](bool) { finish(m_status); });

@@ -9,6 +9,7 @@
 #include "storeresult.h"
 
 #include <QCommandLineOption>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -56,6 +57,20 @@ QString settingRange(civ::SettingKind kind)
     return low ? QStringLiteral(", %1..%2").arg(*low).arg(*high) : QString();
 }
 
+// ", 6..48": the words per minute the rigs' key speeds cover.
+QString wpmRange()
+{
+    std::optional<int> low, high;
+    for (const RigModel &model : civ::rigModels()) {
+        const civ::KeyerSetting *speed = model.setting(civ::SettingKind::KeySpeed);
+        if (speed && speed->hasWpm()) {
+            low = std::min(low.value_or(speed->wpmAtMinimum), speed->wpmAtMinimum);
+            high = std::max(high.value_or(speed->wpmAtMaximum), speed->wpmAtMaximum);
+        }
+    }
+    return low ? QStringLiteral(", %1..%2").arg(*low).arg(*high) : QString();
+}
+
 // "a, b and c", "a or b".
 QString joined(const QStringList &words, const QString &last)
 {
@@ -91,6 +106,14 @@ OptionGroup itemGroup()
         items.options << option(kind.key, help, "N");
         items.shown << QStringLiteral("--") + QLatin1String(kind.key);
         items.synopsis += QStringLiteral(" [--%1 N]").arg(QLatin1String(kind.key));
+        // The key speed may be given in words per minute instead.
+        if (kind.kind == civ::SettingKind::KeySpeed) {
+            items.options << option(civ::WpmKey, QStringLiteral("key speed in words per minute") + wpmRange() +
+                                                      QStringLiteral(", instead of --speed."),
+                                    "N");
+            items.shown << QStringLiteral("--") + QLatin1String(civ::WpmKey);
+            items.synopsis += QStringLiteral(" [--%1 N]").arg(QLatin1String(civ::WpmKey));
+        }
     }
     for (int n = 1; n <= memories; ++n)
         items.options << QCommandLineOption(memoryOption(n), QStringLiteral("text of memory M%1.").arg(n),
@@ -150,15 +173,36 @@ void printRead(CliRun &run, const KeyerContents &read)
         for (const civ::SettingKindInfo &kind : civ::settingKinds())
             if (const std::optional<int> value = read.setting(kind.kind))
                 o.insert(QLatin1String(kind.key), *value);
+        // The key speed in words per minute too, where the rig's scale is known.
+        const civ::KeyerSetting *speed = run.options().model->setting(civ::SettingKind::KeySpeed);
+        if (const std::optional<int> value = read.setting(civ::SettingKind::KeySpeed); value && speed)
+            if (const std::optional<int> wpm = speed->wpmForValue(*value))
+                o.insert(QLatin1String(civ::WpmKey), *wpm);
         std::fputs(QJsonDocument(o).toJson(QJsonDocument::Compact).constData(), stdout);
         std::fputc('\n', stdout);
     }
     run.finish(exitcode::Done);
 }
 
-// save: the rig as a message set file.
+// "-" as a file names standard input or output.
+bool isStandardStream(const QString &file)
+{
+    return file == QLatin1String("-");
+}
+
+// save: the rig as a message set file, or on standard output.
 void saveRead(CliRun &run, const KeyerContents &read)
 {
+    if (isStandardStream(run.options().file)) {
+        const QByteArray text = messageset::format(read);
+        if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()) ||
+            std::fflush(stdout) != 0) {
+            run.fail(QStringLiteral("cannot write the set to standard output"), exitcode::Usage);
+            return;
+        }
+        run.finish(exitcode::Done);
+        return;
+    }
     QString error;
     if (!messageset::save(run.options().file, read, &error)) {
         run.fail(error, exitcode::Usage);
@@ -230,6 +274,20 @@ QString itemsFault(const QCommandLineParser &parser, CliOptions &o)
                 .arg(setting->maximum);
         o.values.settings.insert(kind.kind, *value);
     }
+    const QString wpmKey = QLatin1String(civ::WpmKey);
+    if (parser.isSet(wpmKey)) {
+        const civ::KeyerSetting *speed = target.setting(civ::SettingKind::KeySpeed);
+        if (!speed || !speed->hasWpm())
+            return QStringLiteral("the %1's key speed has no known scale in words per minute").arg(target.nameText());
+        if (parser.isSet(QLatin1String(civ::settingKindInfo(civ::SettingKind::KeySpeed).key)))
+            return QStringLiteral("give --speed or --wpm, not both");
+        const std::optional<int> wpm = wholeNumber(parser.value(wpmKey), speed->wpmAtMinimum, speed->wpmAtMaximum);
+        if (!wpm)
+            return QStringLiteral("--wpm must be a whole number from %1 to %2")
+                .arg(speed->wpmAtMinimum)
+                .arg(speed->wpmAtMaximum);
+        o.values.settings.insert(civ::SettingKind::KeySpeed, *speed->valueForWpm(*wpm));
+    }
     return QString();
 }
 
@@ -242,13 +300,35 @@ bool takeItems(const QCommandLineParser &parser, CliOptions &o)
     return false;
 }
 
-// load: the set in the file, every fault of it told.
+// A set from standard input, no larger than a set file may be.
+std::optional<KeyerContents> setFromStandardInput(const RigModel &target, QStringList *errors, QStringList *notes)
+{
+    QFile in;
+    QByteArray text;
+    if (in.open(stdin, QIODevice::ReadOnly))
+        text = in.read(messageset::MaxFileBytes + 1);
+    if (in.error() != QFileDevice::NoError) {
+        *errors = QStringList{QStringLiteral("cannot read standard input: %1").arg(in.errorString())};
+        return std::nullopt;
+    }
+    if (text.size() > messageset::MaxFileBytes) {
+        *errors = QStringList{QStringLiteral("more than a message set can be (%1 bytes)").arg(messageset::MaxFileBytes)};
+        return std::nullopt;
+    }
+    return messageset::parse(text, target, errors, notes);
+}
+
+// load: the set in the file (or on standard input), every fault of it
+// told, and what a set of another rig leaves out.
 bool takeSet(const QCommandLineParser &, CliOptions &o)
 {
-    QStringList errors;
-    const std::optional<KeyerContents> set = messageset::load(o.file, *o.model, &errors);
-    for (const QString &e : errors)
-        printError(o.file + QStringLiteral(": ") + e);
+    QStringList errors, notes;
+    const bool standardInput = isStandardStream(o.file);
+    const std::optional<KeyerContents> set = standardInput ? setFromStandardInput(*o.model, &errors, &notes)
+                                                           : messageset::load(o.file, *o.model, &errors, &notes);
+    const QString source = standardInput ? QStringLiteral("standard input") : o.file;
+    for (const QString &e : errors + notes)
+        printError(source + QStringLiteral(": ") + e);
     if (!set)
         return false;
     o.values = *set;
@@ -306,8 +386,10 @@ const std::vector<Command> &commands()
         // name, argument, takes, needs, summary, run
         {"read", nullptr, LineOptions | JsonOption, 0, "print the memories and settings", readCommand},
         {"write", nullptr, LineOptions | ItemOptions, ItemOptions, "write only what is given", writeCommand},
-        {"save", "FILE", LineOptions, 0, "save the rig's memories and settings as a message set", saveCommand},
-        {"load", "FILE", LineOptions | AllOption, 0, "write a message set to the rig (only what differs, unless --all)",
+        {"save", "FILE", LineOptions, 0, "save the rig's memories and settings as a message set (- for stdout)",
+         saveCommand},
+        {"load", "FILE", LineOptions | AllOption, 0,
+         "write a message set (- for stdin) to the rig (only what differs, unless --all)",
          loadCommand},
         // Every device at every rate: the line options do not apply.
         {"detect", nullptr, JsonOption, 0, "find the rig: every serial device at every rate, ID query only",

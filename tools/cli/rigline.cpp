@@ -32,13 +32,16 @@ QString rigLineFromOptions(const QCommandLineParser &parser, CliOptions &options
     // which keeps a copy before it writes the file anew.
     StoredSettings stored;
     stored.model = civ::defaultRigModel().nameText();
+    bool haveStored = false;
     const bool needStored = !parser.isSet(port) || !parser.isSet(baud) || !parser.isSet(model) ||
                             (!parser.isSet(address) && !parser.isSet(model));
     if (needStored) {
         try {
             SettingsStore store;
-            if (std::optional<StoredSettings> loaded = store.load(SettingsStore::Damaged::LeaveAlone))
+            if (std::optional<StoredSettings> loaded = store.load(SettingsStore::Damaged::LeaveAlone)) {
                 stored = *loaded;
+                haveStored = true;
+            }
             if (!store.notice().isEmpty())
                 printError(store.notice());
         } catch (const std::exception &error) {
@@ -47,9 +50,10 @@ QString rigLineFromOptions(const QCommandLineParser &parser, CliOptions &options
     }
 
     const QString modelName = parser.isSet(model) ? parser.value(model) : stored.model;
-    options.model = civ::findRigModel(modelName);
+    options.model = civ::findRigModel(modelName, Qt::CaseInsensitive);
     if (!options.model)
-        return QStringLiteral("'%1' is not a rig model this program knows").arg(modelName);
+        return QStringLiteral("'%1' is not a rig model this program knows; it knows %2")
+            .arg(modelName, civ::modelNamesText());
 
     options.baudRate = stored.baudRate;
     if (parser.isSet(baud)) {
@@ -77,8 +81,14 @@ QString rigLineFromOptions(const QCommandLineParser &parser, CliOptions &options
         return QStringLiteral("'%1' is not the address of a rig").arg(addressText);
     options.address = std::uint8_t(rigAddress);
 
+    // Without the window's settings no port has been chosen yet: the
+    // window's first-start COM1 is no choice of the user's.
+    if (!parser.isSet(port) && !haveStored)
+        return QStringLiteral("no port is set: give --port COMn or a device path, or find the rig with "
+                              "'tolvane-cli detect'");
     const QString portText = parser.isSet(port) ? parser.value(port) : stored.portName;
-    if (portText.startsWith(QLatin1String("COM")) && wholeNumber(portText.mid(3), 1, 9)) {
+    if (portText.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) &&
+        wholeNumber(portText.mid(3), 1, ComPortCount)) {
         options.portNumber = portText.mid(3).toInt();
         SerialPort::setDeviceMap(resolveComDevice);
     } else if (portText.startsWith(QLatin1Char('/'))) {
@@ -86,7 +96,7 @@ QString rigLineFromOptions(const QCommandLineParser &parser, CliOptions &options
         options.devicePath = portText;
         SerialPort::setDeviceMap([portText](int) { return ComDevice{portText, {}, {}}; });
     } else {
-        return QStringLiteral("--port must be COM1..COM9 or a device path");
+        return QStringLiteral("--port must be COM1..COM%1 or a device path").arg(ComPortCount);
     }
     return QString();
 }
