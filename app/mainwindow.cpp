@@ -135,10 +135,16 @@ void MainWindow::buildMenus()
     for (int n = 1; n <= ComPortCount; ++n) {
         QAction *a = ports->addAction(QStringLiteral("COM &%1").arg(n));
         a->setObjectName(QStringLiteral("portAction%1").arg(n));
+        a->setCheckable(true);
         connect(a, &QAction::triggered, this, [this, n] { choosePort(n); });
         m_portActions[n - 1] = a;
     }
-    connect(ports, &QMenu::aboutToShow, this, [this] { guarded([this] { updatePortCaptions(); }); });
+    connect(ports, &QMenu::aboutToShow, this, [this] {
+        guarded([this] {
+            updatePortCaptions();
+            updateMenuChecks();
+        });
+    });
     ports->addSeparator();
     QAction *chooseDeviceAction = ports->addAction(QStringLiteral("Choose &device..."));
     chooseDeviceAction->setObjectName(QStringLiteral("chooseDeviceAction"));
@@ -149,8 +155,12 @@ void MainWindow::buildMenus()
     for (const int rate : civ::supportedBaudRates()) {
         QAction *a = rates->addAction(rateCaption(rate));
         a->setObjectName(QStringLiteral("baudRateAction%1").arg(rate));
+        a->setCheckable(true);
+        a->setData(rate);
         connect(a, &QAction::triggered, this, [this, rate] { chooseBaudRate(rate); });
+        m_baudRateActions << a;
     }
+    connect(rates, &QMenu::aboutToShow, this, &MainWindow::updateMenuChecks);
 
     QMenu *models = bar->addMenu(QStringLiteral("R&ig"));
     models->setObjectName(QStringLiteral("rigMenu"));
@@ -165,8 +175,12 @@ void MainWindow::buildMenus()
         const QString name = QString::fromLatin1(model.name);
         QAction *a = models->addAction(model.displayName());
         a->setObjectName(QStringLiteral("modelAction-") + name);
+        a->setCheckable(true);
+        a->setData(name);
         connect(a, &QAction::triggered, this, [this, name] { chooseModel(name); });
+        m_modelActions << a;
     }
+    connect(models, &QMenu::aboutToShow, this, &MainWindow::updateMenuChecks);
     models->addSeparator();
     QAction *findRigAction = models->addAction(QStringLiteral("&Find rig..."));
     findRigAction->setObjectName(QStringLiteral("findRigAction"));
@@ -229,12 +243,23 @@ void MainWindow::connectSession()
     connect(s, &RigSession::storeRefused, this,
             [this](store::Refusal refusal) { setStatus(1, store::refusalText(refusal)); });
     connect(s, &RigSession::dataArrived, this, [this] { m_linkLamp->setColor(RoundLed::Lime); });
-    connect(s, &RigSession::ready, this, [this] { setEditing(true); });
+    connect(s, &RigSession::ready, this, [this] {
+        setEditing(true);
+        // After a store-all the focus goes back where it was, not onto the
+        // exit button that kept it meanwhile.
+        if (m_focusBeforeStore && m_focusBeforeStore->isEnabled() && m_focusBeforeStore->isVisible())
+            m_focusBeforeStore->setFocus(Qt::OtherFocusReason);
+        m_focusBeforeStore = nullptr;
+    });
     connect(s, &RigSession::notResponding, this, &MainWindow::showNotResponding);
     connect(s, &RigSession::invalidAddress, this, &MainWindow::showInvalidAddress);
     connect(s, &RigSession::linkLost, this, &MainWindow::showLinkLost);
     connect(s, &RigSession::memoryStoring, this, [this](int, const QString &text) { m_history->add(text); });
-    connect(s, &RigSession::storeAllStarted, this, [this] { setEditing(false); });
+    connect(s, &RigSession::storeAllStarted, this, [this] {
+        QWidget *focus = QApplication::focusWidget();
+        m_focusBeforeStore = focus && focus->window() == this ? focus : nullptr;
+        setEditing(false);
+    });
     connect(s, &RigSession::storeFinished, this, &MainWindow::storeFinished);
 }
 

@@ -9,6 +9,7 @@
 #include "settingsstore.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
@@ -79,6 +80,11 @@ private:
     void openFailed();
     void setEditing(bool enabled);
     void updatePortLabel();
+    // The port label in red while the port is closed, else in the window's
+    // own colour and font.
+    void markPortClosed(bool closed);
+    // The COM, Baudrate and Rig menus check the current choice.
+    void updateMenuChecks();
     void setStatus(int panel, const QString &text);
     static const SerialDeviceLister &deviceLister();
     void updatePortCaptions();
@@ -135,6 +141,8 @@ private:
 
     // Menu items.
     QAction *m_portActions[ComPortCount] = {};
+    QList<QAction *> m_baudRateActions;
+    QList<QAction *> m_modelActions;
     QMenu *m_actionsMenu = nullptr;
     QAction *m_storeActions[MaxMemories] = {};
     QAction *m_storeAllAction = nullptr;
@@ -160,6 +168,7 @@ private:
     bool m_shown = false;
     bool m_portOpen = false;       // the window opened the port and has not closed it
     bool m_exitAfterStore = false; // store-all-and-exit waits for its store
+    QPointer<QWidget> m_focusBeforeStore; // where the focus goes back to after a store-all
     bool m_closing = false;        // the window is closing
     bool m_destroyed = false;
     QString m_lastLoadError;       // the settings error shown last, so a retry does not repeat it

@@ -115,7 +115,7 @@ void MainWindow::activate()
     }
     m_port->setPort(static_cast<SerialPort::Port>(m_portNumber));
     m_port->setBaudRate(m_baudRate);
-    m_portLabel->setStyleSheet(QStringLiteral("color: black"));
+    markPortClosed(false);
     // The read starts only once the port is open: while the port's own
     // dialogs are up nothing may be read from a port that is not there.
     m_session->linkClosed();
@@ -150,7 +150,7 @@ void MainWindow::openFailed()
                    QStringLiteral("COM-Port not valid or in use.\rCheck hardware or select other COM-Port."));
     m_port->setActive(false);
     m_portOpen = false;
-    m_portLabel->setStyleSheet(QStringLiteral("color: red"));
+    markPortClosed(true);
     m_session->linkClosed();
     setEditing(false);
 }
@@ -167,7 +167,7 @@ void MainWindow::reopenPort()
     m_portOpen = false;
     m_port->setPort(static_cast<SerialPort::Port>(m_portNumber));
     m_port->setBaudRate(m_baudRate);
-    m_portLabel->setStyleSheet(QStringLiteral("color: black"));
+    markPortClosed(false);
     m_linkLamp->setColor(RoundLed::Red);
     m_port->setActive(true);
     m_portOpen = m_port->isActive();
@@ -255,6 +255,27 @@ void MainWindow::updateLengthLabel(int number)
 void MainWindow::updatePortLabel()
 {
     m_portLabel->setText(m_portName + QStringLiteral(": ") + QString::number(m_baudRate));
+}
+
+void MainWindow::markPortClosed(bool closed)
+{
+    // A palette, not a style sheet: a style sheet would give the label the
+    // style's font instead of the window's, and a fixed black is unreadable
+    // on a dark palette. An empty palette overrides nothing.
+    QPalette palette;
+    if (closed)
+        palette.setColor(QPalette::WindowText, QColor(Qt::red));
+    m_portLabel->setPalette(palette);
+}
+
+void MainWindow::updateMenuChecks()
+{
+    for (int n = 1; n <= ComPortCount; ++n)
+        m_portActions[n - 1]->setChecked(n == m_portNumber);
+    for (QAction *a : m_baudRateActions)
+        a->setChecked(a->data().toInt() == m_baudRate);
+    for (QAction *a : m_modelActions)
+        a->setChecked(m_model && a->data().toString() == m_model->nameText());
 }
 
 void MainWindow::setEditing(bool enabled)

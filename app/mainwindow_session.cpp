@@ -50,7 +50,7 @@ void MainWindow::showLinkLost()
     // after a failed open, and looks for the device to come back until a
     // port is chosen again.
     m_portOpen = false;
-    m_portLabel->setStyleSheet(QStringLiteral("color: red"));
+    markPortClosed(true);
     m_linkLamp->setColor(RoundLed::Red);
     setEditing(false);
     if (!m_closing)
@@ -76,7 +76,7 @@ void MainWindow::retryLostPort()
         return;
     m_reconnectTimer->stop();
     m_portOpen = true;
-    m_portLabel->setStyleSheet(QStringLiteral("color: black"));
+    markPortClosed(false);
     updatePortLabel();
     m_session->linkOpened();
     setStatus(1, QStringLiteral("Reconnected to %1 (%2)").arg(m_portName, m_port->devicePath()));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStyle>
@@ -54,7 +55,7 @@ void VerifyWhole(const QSettings &S)
 
 bool IsRed(QLabel *Label)
 {
-    return Label->styleSheet().contains(QStringLiteral("red"));
+    return Label->palette().color(QPalette::WindowText) == QColor(Qt::red);
 }
 
 // The contest-number settings: a model has all three or none of them.
@@ -197,6 +198,7 @@ private slots:
     void laterActivations();
     void shortcutsInsideField_data();
     void shortcutsInsideField();
+    void menusCheckTheChoiceAndFocusReturns();
 
     void history();
     void lengthCounters();
@@ -549,6 +551,11 @@ void TestWindow::portThatCannotOpen()
     values["pnum"] = 5;
     Store(values);
     MainWindow &w = *NewWindow();
+    // A dark palette: the label's text must follow it, not a fixed black.
+    QPalette dark = w.palette();
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+    dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
+    w.setPalette(dark);
     activate(w);
     QCOMPARE(boxes_->texts.size(), 2);
     QVERIFY2(boxes_->texts.at(0).contains("/nonexistent/tty-for-tests"), qPrintable(boxes_->texts.at(0)));
@@ -565,6 +572,8 @@ void TestWindow::portThatCannotOpen()
     portAction(w, 2)->trigger();
     QVERIFY(w.port()->isActive());
     QVERIFY(!IsRed(portLabel(w)));
+    QCOMPARE(portLabel(w)->palette().color(QPalette::WindowText), QColor(0xE0, 0xE0, 0xE0));
+    QCOMPARE(portLabel(w)->font(), w.font());
     QCOMPARE(portLabel(w)->text(), QStringLiteral("COM2: 9600"));
     QCOMPARE(w.session()->readState(), ReadState::Connect);
     QVERIFY(ReadToReady(w));
@@ -716,6 +725,46 @@ void TestWindow::shortcutsInsideField()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(fired.count(), 1);
     QCOMPARE(field->currentText(), QStringLiteral("CQ TEST"));  // not cut
+}
+
+// The COM, Baudrate and Rig menus check what is chosen; after a store-all
+// started from inside a field the focus is back in that field, not on the
+// exit button, where the next Space would store and quit.
+void TestWindow::menusCheckTheChoiceAndFocusReturns()
+{
+    rigsim::Options o;
+    o.devices = {Rig("IC-756Pro2")};
+    sim_ = StartRig(o);  // COM1
+    QVERIFY(sim_);
+    MainWindow &w = *NewWindow();
+    Activate(w, QStringLiteral("IC-756Pro2"));
+    QVERIFY(ReadToReady(w));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const auto checked = [&w](const char *menu) {
+        auto *m = w.findChild<QMenu *>(QLatin1String(menu));
+        emit m->aboutToShow();
+        QStringList names;
+        for (QAction *a : m->actions())
+            if (a->isChecked())
+                names << a->objectName();
+        return names;
+    };
+    QCOMPARE(checked("portMenu"), QStringList{"portAction1"});
+    QCOMPARE(checked("baudRateMenu"), QStringList{QStringLiteral("baudRateAction%1").arg(w.port()->baudRate())});
+    QCOMPARE(checked("rigMenu"), QStringList{"modelAction-IC-756Pro2"});
+
+    QComboBox *field = memoryField(w, 3);
+    field->setFocus();
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(w.session()->isStoring());
+    QVERIFY(QTest::qWaitFor([&w] { return !w.session()->isStoring() && w.statusText(0) == QLatin1String("Ready"); }));
+    QCOMPARE(QApplication::focusWidget(), field);
+
+    // Another model, from the menu: its item is checked, the last one not.
+    modelAction(w, QStringLiteral("IC-7300"))->trigger();
+    QCOMPARE(checked("rigMenu"), QStringList{"modelAction-IC-7300"});
 }
 
 // The drop-down lists share one history: loaded texts, texts read from the
