@@ -83,6 +83,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_model(&civ::def
 
     buildControls();
     buildMenus();
+    buildHelpMenu();
     m_history = std::make_unique<MessageHistory>(
         QList<QComboBox *>(std::begin(m_memoryFields), std::end(m_memoryFields)));
 

@@ -36,6 +36,10 @@ class SerialDeviceLister;
 class SerialPort;
 class QTimer;
 
+// A caption as a button or menu shows it: "&&" is an ampersand, a single
+// one marks the mnemonic.
+QString shownCaption(QString caption);
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -92,6 +96,12 @@ private:
     void findRig();
     void applyFoundRig(const FoundRig &rig, const QList<SerialDevice> &devices);
 
+    // The Help menu (mainwindow_help.cpp).
+    void buildHelpMenu();
+    void showKeyerCharacters();
+    void showShortcuts();
+    void showAbout();
+
     // What the session reports (mainwindow_session.cpp).
     void showMemory(int number, const QString &text);
     void showNotResponding();
@@ -144,6 +154,7 @@ private:
     QList<QAction *> m_baudRateActions;
     QList<QAction *> m_modelActions;
     QMenu *m_actionsMenu = nullptr;
+    QMenu *m_helpMenu = nullptr;
     QAction *m_storeActions[MaxMemories] = {};
     QAction *m_storeAllAction = nullptr;
     QAction *m_saveSetAction = nullptr;

@@ -55,15 +55,14 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
 const char *const StoreButtonCaptions[] = {"&Store M1", "S&tore M2", "St&ore M3", "Sto&re M4",
                                            "Stor&e M5", "Store M6",  "Store M7",  "Store M8"};
 
-// A caption as a button shows it: "&&" is an ampersand, a single one marks
-// the mnemonic.
+}  // namespace
+
 QString shownCaption(QString caption)
 {
     caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
     caption.remove(QLatin1Char('&'));
     return caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
 }
-}  // namespace
 
 void MainWindow::buildControls()
 {

@@ -70,3 +70,45 @@ QString civ::characterName(char32_t c)
         return QStringLiteral("'%1'").arg(QChar(char16_t(c)));
     return QStringLiteral("U+%1").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
+
+QStringList civ::keyerCharactersText(const RigModel &model)
+{
+    QStringList lines;
+    lines << QStringLiteral("The %1 keeps %2 memories, M1 to M%2, of %3 characters each.")
+                 .arg(model.displayName())
+                 .arg(model.memoryCount)
+                 .arg(model.memoryLength);
+    if (model.keyerCharacters) {
+        // The table as ranges and signs: "0-9, A-Z, the space and / ? , . @ ^ *".
+        QString digits, letters, lower, signs;
+        for (const char *c = model.keyerCharacters; *c; ++c) {
+            if (*c >= '0' && *c <= '9')
+                digits += QLatin1Char(*c);
+            else if (*c >= 'A' && *c <= 'Z')
+                letters += QLatin1Char(*c);
+            else if (*c >= 'a' && *c <= 'z')
+                lower += QLatin1Char(*c);
+            else if (*c != ' ')
+                signs += QLatin1Char(*c);
+        }
+        QStringList kinds;
+        for (const QString &run : {digits, letters, lower})
+            if (!run.isEmpty())
+                kinds << QStringLiteral("%1-%2").arg(run.front()).arg(run.back());
+        kinds << QStringLiteral("the space");
+        QStringList shown;
+        for (QChar c : signs)
+            shown << QString(c);
+        lines << QStringLiteral("A memory takes %1 and %2.").arg(kinds.join(QStringLiteral(", ")), shown.join(QLatin1Char(' ')));
+    } else {
+        lines << QStringLiteral("A memory takes any printable ASCII character, from the space to '~'.");
+    }
+    if (!model.keepsLowerCase)
+        lines << QStringLiteral("Lower case is stored as upper case.");
+    lines << QStringLiteral("* stands for the contest number; the rig takes it in one memory only.");
+    if (model.setting(SettingKind::PresentNumber))
+        lines << QStringLiteral("The contest number's style and next value are the settings under the memories.");
+    lines << QStringLiteral("^ runs the characters after it together as one sign: ^BT sends the prosign BT.");
+    lines << QStringLiteral("Blanks at either end of a text are not stored.");
+    return lines;
+}

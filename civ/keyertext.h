@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -33,5 +34,10 @@ std::optional<char32_t> firstUnsendableCharacter(const QString &text, const RigM
 // (U+1F600): the window's and the terminal's fonts often have no glyph for
 // it.
 QString characterName(char32_t c);
+
+// What a model's memories take, in words for the operator: how many and how
+// long, which characters, and what '*' and '^' do there (from the rigs'
+// CI-V manuals). One sentence a line.
+QStringList keyerCharactersText(const RigModel &model);
 
 }  // namespace civ

@@ -6,7 +6,8 @@
 #     the menu entry and the icon where a desktop looks for them;
 #  2. `cpack -G DEB` builds tolvane_<version>_<arch>.deb; its contents, its
 #     control fields (Depends on Debian's Qt 6 packages), the packaged menu
-#     entry (desktop-file-validate) and the packaged binaries are checked.
+#     entry (desktop-file-validate), the AppStream entry (appstreamcli
+#     validate), the manual pages and the packaged binaries are checked.
 # With --install (as root, on a machine that may be changed: CI's), it also
 #  3. installs the package with apt-get without recommended packages, checks
 #     that every library the program and the X11 platform plugin load comes
@@ -38,11 +39,11 @@ done
 build=$(cd "$build" && pwd)
 
 missing=()
-for tool in cmake cpack dpkg-deb dpkg-shlibdeps desktop-file-validate file readelf; do
+for tool in cmake cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli man file readelf; do
   command -v "$tool" >/dev/null || missing+=("$tool")
 done
 [ ${#missing[@]} -eq 0 ] ||
-  fail "missing tools: ${missing[*]} (Debian packages: cmake dpkg-dev desktop-file-utils file binutils)"
+  fail "missing tools: ${missing[*]} (Debian packages: cmake dpkg-dev desktop-file-utils appstream man-db file binutils)"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || fail "no CMAKE_PROJECT_VERSION in $build/CMakeCache.txt"
@@ -66,8 +67,11 @@ layout=(
   bin/tolvane
   bin/tolvane-rigsim
   bin/tolvane-cli
+  share/man/man1/tolvane.1.gz
   share/man/man1/tolvane-cli.1.gz
   share/applications/tolvane.desktop
+  share/metainfo/invalid.tolvane.Tolvane.metainfo.xml
+  share/doc/tolvane/copyright
   share/icons/hicolor/scalable/apps/tolvane.svg
 )
 
@@ -135,6 +139,19 @@ if grep -Eq 'error|warning' "$scratch/validate.log"; then
   cat "$scratch/validate.log" >&2
   fail "desktop-file-validate warns about the packaged tolvane.desktop"
 fi
+# The AppStream entry: valid, and launching the menu entry the package has.
+metainfo=$root/usr/share/metainfo/invalid.tolvane.Tolvane.metainfo.xml
+appstreamcli validate --no-net "$metainfo" >"$scratch/appstream.log" 2>&1 ||
+  { cat "$scratch/appstream.log" >&2; fail "appstreamcli validate rejects the packaged metainfo"; }
+launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
+[ -f "$root/usr/share/applications/$launchable" ] ||
+  fail "the metainfo launches '$launchable', which the package does not have"
+# The manual pages: each formats without a warning.
+for page in tolvane tolvane-cli; do
+  warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null) ||
+    fail "man cannot format $page.1"
+  [ -z "$warnings" ] || { echo "$warnings" >&2; fail "man warns about $page.1"; }
+done
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ -x "$root/usr/bin/${exec_line%% *}" ] || fail "Exec=$exec_line names no program in /usr/bin of the package"

@@ -7,7 +7,7 @@
 set -euo pipefail
 packages=(build-essential cmake qt6-base-dev qt6-serialport-dev fonts-liberation2)
 if [ "${1:-test}" = test ]; then
-  packages+=(libhamlib-utils socat xvfb xauth dpkg-dev desktop-file-utils file clang libclang-rt-14-dev)
+  packages+=(libhamlib-utils socat xvfb xauth dpkg-dev desktop-file-utils appstream man-db file clang libclang-rt-14-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

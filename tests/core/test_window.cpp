@@ -199,6 +199,7 @@ private slots:
     void shortcutsInsideField_data();
     void shortcutsInsideField();
     void menusCheckTheChoiceAndFocusReturns();
+    void helpMenu();
 
     void history();
     void lengthCounters();
@@ -765,6 +766,53 @@ void TestWindow::menusCheckTheChoiceAndFocusReturns()
     // Another model, from the menu: its item is checked, the last one not.
     modelAction(w, QStringLiteral("IC-7300"))->trigger();
     QCOMPARE(checked("rigMenu"), QStringList{"modelAction-IC-7300"});
+}
+
+// Help: what the chosen rig's memories take, the shortcuts as the menus
+// have them, and what the program is.
+void TestWindow::helpMenu()
+{
+    MainWindow &w = *NewWindow();
+    const struct {
+        const char *model;
+        QStringList lines;
+    } rigs[] = {
+        {"IC-7300",
+         {"The IC-7300 keeps 8 memories, M1 to M8, of 70 characters each.",
+          "A memory takes 0-9, A-Z, the space and / ? , . @ ^ *.", "Lower case is stored as upper case.",
+          "* stands for the contest number; the rig takes it in one memory only.",
+          "The contest number's style and next value are the settings under the memories."}},
+        {"IC-7410", {"A memory takes 0-9, A-Z, a-z, the space and / ? , . @ ^ *."}},
+        {"IC-756Pro",
+         {"The IC-756Pro keeps 4 memories, M1 to M4, of 55 characters each.",
+          "A memory takes any printable ASCII character, from the space to '~'."}},
+    };
+    for (const auto &rig : rigs) {
+        modelAction(w, QLatin1String(rig.model))->trigger();
+        action(w, QStringLiteral("keyerCharactersAction"))->trigger();
+        const QStringList shown = boxes_->texts.last().split(QLatin1Char('\n'));
+        for (const QString &line : rig.lines)
+            QVERIFY2(shown.contains(line), qPrintable(rig.model + QStringLiteral(": ") + boxes_->texts.last()));
+        QVERIFY(shown.contains(QStringLiteral("^ runs the characters after it together as one sign: ^BT sends the prosign BT.")));
+        // A rig without contest-number settings does not point at them.
+        QCOMPARE(shown.contains(QStringLiteral("The contest number's style and next value are the settings under the memories.")),
+                 civ::findRigModel(QLatin1String(rig.model))->setting(civ::SettingKind::PresentNumber) != nullptr);
+    }
+
+    // The last rig has four memories: no key for M5..M8; an eight-memory rig has them.
+    action(w, QStringLiteral("shortcutsAction"))->trigger();
+    QVERIFY(!boxes_->texts.last().contains(QStringLiteral("Store M5")));
+    modelAction(w, QStringLiteral("IC-7300"))->trigger();
+    action(w, QStringLiteral("shortcutsAction"))->trigger();
+    const QStringList keys = boxes_->texts.last().split(QLatin1Char('\n'));
+    for (const QString &line : {QStringLiteral("Ctrl+S\tStore M1"), QStringLiteral("Ctrl+A\tStore all"),
+                                QStringLiteral("Ctrl+X\tStore all & exit"), QStringLiteral("Ctrl+8\tStore M8")})
+        QVERIFY2(keys.contains(line), qPrintable(boxes_->texts.last()));
+    QVERIFY(boxes_->texts.last().contains(QStringLiteral("Ctrl+A stores all instead of selecting the text")));
+
+    action(w, QStringLiteral("aboutAction"))->trigger();
+    QVERIFY(boxes_->texts.last().startsWith(QStringLiteral("Tolvane ")));
+    QVERIFY(boxes_->texts.last().contains(QStringLiteral("GNU General Public License, version 3 or later")));
 }
 
 // The drop-down lists share one history: loaded texts, texts read from the
