@@ -39,11 +39,12 @@ constexpr qint64 MaxFileBytes = 64 * 1024;
 // can hold and send, the settings it has, each in its row's range. Every
 // fault is listed, as "line N: ..."; a set with faults is not returned at all.
 std::optional<KeyerContents> parse(const QByteArray &contents, const RigModel &target, QStringList *errors);
-QByteArray format(const KeyerContents &set);
+// The first line is a comment: the heading given, or "Tolvane message set".
+QByteArray format(const KeyerContents &set, const QString &heading = QString());
 
 // The same from and to a file. A file is written in one step (a temporary
 // file renamed over it), so it is never left half written.
 std::optional<KeyerContents> load(const QString &path, const RigModel &target, QStringList *errors);
-bool save(const QString &path, const KeyerContents &set, QString *error);
+bool save(const QString &path, const KeyerContents &set, QString *error, const QString &heading = QString());
 
 }  // namespace messageset
