@@ -58,6 +58,12 @@ void MainWindow::loadMessageSet()
     if (path.isEmpty())
         return;
     SettingsStore::setMessageFolder(QFileInfo(path).absolutePath());
+    loadMessageSetFile(path);
+}
+
+// A set, or a backup, into the fields; nothing is written to the rig.
+bool MainWindow::loadMessageSetFile(const QString &path)
+{
     QStringList errors;
     const std::optional<KeyerContents> set = messageset::load(path, m_session->model(), &errors);
     if (!set) {
@@ -68,10 +74,11 @@ void MainWindow::loadMessageSet()
             shown << QStringLiteral("... and %1 more").arg(errors.size() - MaxFaultsShown);
         messages::show(this, QMessageBox::Critical, windowTitle(),
                        QStringLiteral("%1 was not loaded:\n%2").arg(path, shown.join(QLatin1Char('\n'))));
-        return;
+        return false;
     }
     for (auto it = set->memories.begin(); it != set->memories.end(); ++it)
         showMemory(it.key(), it.value());
     for (auto it = set->settings.begin(); it != set->settings.end(); ++it)
         m_settingControls->setValue(it.key(), it.value());
+    return true;
 }
