@@ -361,8 +361,9 @@ void describe(QCommandLineParser &parser)
                                                      : synopsis + QLatin1Char('\n') + QString(22, QLatin1Char(' '));
         text += QStringLiteral("  ") + column + QLatin1String(command.summary) + QLatin1Char('\n');
     }
-    text += QStringLiteral("\nExit status: 0 done, 1 the rig refused an item, 2 no answer or the port failed,\n"
-                           "64 usage error. Line options default to the window's stored settings.");
+    text += QStringLiteral("\nExit status: 0 done, 1 the rig refused an item (diff: the rig and the set differ),\n"
+                           "2 no answer or the port failed, 64 usage error. Line options default to the window's\n"
+                           "stored settings. Before any write, what the rig held is kept in the backups folder.");
     parser.setApplicationDescription(text);
 
     for (const OptionGroup &group : optionGroups()) {
