@@ -275,6 +275,8 @@ void MainWindow::setEditing(bool enabled)
     for (QAction *a : {m_storeAllAction, m_saveSetAction, m_loadSetAction, m_restoreAction})
         a->setEnabled(enabled);
     m_storeExitButton->setText(enabled ? QStringLiteral("Store all && E&xit") : QStringLiteral("E&xit"));
+    // Marks on what differs from the rig hold only while a complete read stands.
+    updateDifferenceMarks();
 }
 
 void MainWindow::updatePortCaptions()
