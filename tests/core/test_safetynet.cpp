@@ -41,6 +41,7 @@ private slots:
     void differencesAreMarkedUntilStored();
     void closeAsksOnlyWhenSomethingDiffers_data();
     void closeAsksOnlyWhenSomethingDiffers();
+    void closingDuringAStoreDoesNotAsk();
     void readAgainReadsTheRigAnew();
     void logHoldsTheReadsFramesInOrder();
 
@@ -269,6 +270,23 @@ void TestSafetyNet::closeAsksOnlyWhenSomethingDiffers()
         QVERIFY2(questions.first().startsWith(QStringLiteral("M3 differs from what the rig holds")),
                  qPrintable(questions.first()));
     QCOMPARE(w.isVisible(), !closed);
+}
+
+void TestSafetyNet::closingDuringAStoreDoesNotAsk()
+{
+    ReadyOn("IC-756Pro2");
+    MainWindow &w = *window_;
+    w.show();
+    // The rig takes its time over memory writes: the store is still waiting.
+    rigsim::Faults faults;
+    faults.silentCommands = {{0x1A, 0x02}};
+    sim_->setFaults(faults);
+    memoryField(w, 2)->setEditText(QStringLiteral("TU 73"));
+    storeAllButton(w)->click();
+    QVERIFY(w.session()->isStoring());
+    QVERIFY(w.close());
+    QVERIFY(boxes_->texts.isEmpty());
+    QVERIFY(!w.session()->isStoring());
 }
 
 void TestSafetyNet::readAgainReadsTheRigAnew()
