@@ -60,7 +60,6 @@ QString settingText(const civ::KeyerSetting &row, int value)
 
 void MainWindow::buildSafetyNet()
 {
-    // The window keeps the newest frames of the line in memory.
     auto *rigMenu = menuBar()->findChild<QMenu *>(QStringLiteral("rigMenu"));
     m_readAgainAction = new QAction(QStringLiteral("Read &again"), this);
     m_readAgainAction->setObjectName(QStringLiteral("readAgainAction"));
@@ -70,7 +69,7 @@ void MainWindow::buildSafetyNet()
     // Beside "Find rig...", under the models.
     rigMenu->insertAction(rigItems.isEmpty() ? nullptr : rigItems.last(), m_readAgainAction);
 
-    m_restoreAction = m_actionsMenu->addAction(QStringLiteral("&Restore earlier contents..."));
+    m_restoreAction = m_actionsMenu->addAction(QStringLiteral("Restore earlier &contents..."));
     m_restoreAction->setObjectName(QStringLiteral("restoreAction"));
     connect(m_restoreAction, &QAction::triggered, this, [this] { guarded([this] { restoreBackup(); }); });
     m_restoreAction->setEnabled(false);
