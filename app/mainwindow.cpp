@@ -6,6 +6,7 @@
 #include "application.h"
 #include "comdevices.h"
 #include "devicelist.h"
+#include "framelog.h"
 #include "messages.h"
 #include "messagehistory.h"
 #include "rigsession.h"
@@ -99,8 +100,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_model(&civ::def
     m_port->setCheckParity(false);
     m_port->setWaitOnTxFull(true);
     m_link = new SerialLink(m_port, this);
-    m_session = new RigSession(m_link, this);
+    m_frameLog = std::make_unique<FrameLog>(KeptFrames);
+    m_session = new RigSession(new LoggedLink(m_link, m_frameLog.get(), this), this);
     connectSession();
+    buildSafetyNet();
     m_reconnectTimer = new QTimer(this);
     m_reconnectTimer->setInterval(ReconnectIntervalMs);
     connect(m_reconnectTimer, &QTimer::timeout, this, [this] { guarded([this] { retryLostPort(); }); });

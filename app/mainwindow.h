@@ -17,6 +17,7 @@
 struct FoundRig;
 struct SerialDevice;
 class AddressEdit;
+class FrameLog;
 class MessageHistory;
 class QAction;
 class QComboBox;
@@ -48,6 +49,9 @@ public:
     ~MainWindow() override;
 
     RigSession *session() const { return m_session; }
+    // The newest frames of the line, as "Save CI-V log..." writes them.
+    static constexpr int KeptFrames = 2000;
+    const FrameLog &frameLog() const { return *m_frameLog; }
     SerialPort *port() const { return m_port; }
     // The texts of the status bar: 0 progress, 1 write errors.
     QString statusText(int panel) const;
@@ -119,6 +123,19 @@ private:
     void saveMessageSet();
     void loadMessageSet();
 
+    // The safety net (mainwindow_backups.cpp): read again, what differs
+    // from the rig, the close question, backups and the CI-V log.
+    void buildSafetyNet();
+    QMenu *helpMenu();
+    void watchSettingControls();
+    void readAgain();
+    QStringList differingItems() const;
+    void updateDifferenceMarks();
+    bool closeConfirmed();
+    void restoreBackup();
+    void saveFrameLog();
+    bool loadMessageSetFile(const QString &path);
+
     // Settings (mainwindow_settings.cpp).
     bool loadSettings();
     void saveSettings();
@@ -159,11 +176,15 @@ private:
     QAction *m_storeAllAction = nullptr;
     QAction *m_saveSetAction = nullptr;
     QAction *m_loadSetAction = nullptr;
+    QAction *m_readAgainAction = nullptr;
+    QAction *m_restoreAction = nullptr;
 
     std::unique_ptr<MessageHistory> m_history;
     SerialPort *m_port = nullptr;
     SerialLink *m_link = nullptr;
     RigSession *m_session = nullptr;
+    std::unique_ptr<FrameLog> m_frameLog;  // the line's newest frames
+    QString m_backupNote;                  // why the running store has no backup
     QTimer *m_reconnectTimer = nullptr;  // after a lost line: looks for the device again
 
     // Link settings and model, as chosen and as saved.

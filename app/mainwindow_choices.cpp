@@ -52,6 +52,11 @@ bool MainWindow::event(QEvent *e)
 
 void MainWindow::closeEvent(QCloseEvent *e)
 {
+    // Values that differ from the rig are not dropped without asking.
+    if (!closeConfirmed()) {
+        e->ignore();
+        return;
+    }
     // A store that waits for the rig ends here, without a report; the
     // settings are saved as the window goes.
     m_closing = true;
@@ -288,9 +293,11 @@ void MainWindow::setEditing(bool enabled)
         m_storeActions[i]->setEnabled(enabled);
     }
     m_storeAllButton->setEnabled(enabled);
-    for (QAction *a : {m_storeAllAction, m_saveSetAction, m_loadSetAction})
+    for (QAction *a : {m_storeAllAction, m_saveSetAction, m_loadSetAction, m_restoreAction})
         a->setEnabled(enabled);
     m_storeExitButton->setText(enabled ? QStringLiteral("Store all && E&xit") : QStringLiteral("E&xit"));
+    // Marks on what differs from the rig hold only while a complete read stands.
+    updateDifferenceMarks();
 }
 
 void MainWindow::updatePortCaptions()

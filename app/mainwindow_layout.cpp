@@ -218,6 +218,7 @@ void MainWindow::layoutForModel(const RigModel &model)
     // The setting groups of the last model go; the model's own take their place.
     m_settingControls.reset();
     m_settingControls = std::make_unique<SettingControls>(model, centralWidget());
+    watchSettingControls();
     if (QGroupBox *beside = m_settingControls->besideMemories()) {
         beside->setFixedSize(classic ? ClassicBesideWidth : qMax(ClassicBesideWidth, beside->sizeHint().width()),
                              RowHeight * count + 25);

@@ -69,12 +69,18 @@ void MainWindow::loadMessageSet()
     if (path.isEmpty())
         return;
     SettingsStore::setMessageFolder(QFileInfo(path).absolutePath());
+    loadMessageSetFile(path);
+}
+
+// A set, or a backup, into the fields; nothing is written to the rig.
+bool MainWindow::loadMessageSetFile(const QString &path)
+{
     QStringList errors, notes;
     const std::optional<KeyerContents> set = messageset::load(path, m_session->model(), &errors, &notes);
     if (!set) {
         messages::show(this, QMessageBox::Critical, windowTitle(),
                        QStringLiteral("%1 was not loaded:\n%2").arg(path, firstLines(errors)));
-        return;
+        return false;
     }
     for (auto it = set->memories.begin(); it != set->memories.end(); ++it)
         showMemory(it.key(), it.value());
@@ -84,4 +90,5 @@ void MainWindow::loadMessageSet()
     if (!notes.isEmpty())
         messages::show(this, QMessageBox::Information, windowTitle(),
                        QStringLiteral("%1 was loaded into the fields:\n%2").arg(path, firstLines(notes)));
+    return true;
 }

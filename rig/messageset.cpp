@@ -207,9 +207,12 @@ std::optional<KeyerContents> messageset::parse(const QByteArray &contents, const
     return set;
 }
 
-QByteArray messageset::format(const KeyerContents &set)
+QByteArray messageset::format(const KeyerContents &set, const QString &heading)
 {
-    QString out = QStringLiteral("# Tolvane message set\n");
+    // A heading is one comment line, whatever it holds.
+    QString first = heading.isEmpty() ? QStringLiteral("Tolvane message set") : heading;
+    first.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QString out = QStringLiteral("# %1\n").arg(first);
     if (!set.model.isEmpty())
         out += QStringLiteral("model=%1\n").arg(set.model);
     for (auto it = set.memories.begin(); it != set.memories.end(); ++it)
@@ -249,7 +252,7 @@ std::optional<KeyerContents> messageset::load(const QString &path, const RigMode
     return parse(contents, target, errors, notes);
 }
 
-bool messageset::save(const QString &path, const KeyerContents &set, QString *error)
+bool messageset::save(const QString &path, const KeyerContents &set, QString *error, const QString &heading)
 {
     const auto fail = [error, &path](const QString &why) {
         if (error)
@@ -264,7 +267,7 @@ bool messageset::save(const QString &path, const KeyerContents &set, QString *er
     // Unbuffered, so that a full disk fails the write itself, before the
     // new file is renamed over the old one.
     QSaveFile file(path);
-    const QByteArray bytes = format(set);
+    const QByteArray bytes = format(set, heading);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail(file.errorString());
     if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {

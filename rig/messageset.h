@@ -44,12 +44,13 @@ constexpr qint64 MaxFileBytes = 64 * 1024;
 // value by its name); notes says so and names each item left out.
 std::optional<KeyerContents> parse(const QByteArray &contents, const RigModel &target, QStringList *errors,
                                    QStringList *notes = nullptr);
-QByteArray format(const KeyerContents &set);
+// The first line is a comment: the heading given, or "Tolvane message set".
+QByteArray format(const KeyerContents &set, const QString &heading = QString());
 
 // The same from and to a file. A file is written in one step (a temporary
 // file renamed over it), so it is never left half written.
 std::optional<KeyerContents> load(const QString &path, const RigModel &target, QStringList *errors,
                                   QStringList *notes = nullptr);
-bool save(const QString &path, const KeyerContents &set, QString *error);
+bool save(const QString &path, const KeyerContents &set, QString *error, const QString &heading = QString());
 
 }  // namespace messageset

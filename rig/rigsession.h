@@ -87,7 +87,9 @@ public:
     bool storesAllowed() const { return m_readComplete && m_state == ReadState::Idle; }
     // At least one memory arrived in the current read.
     bool dataRead() const { return m_dataRead; }
-    // What the current (or last) read has found so far.
+    // What the current (or last) read has found so far; once the read is
+    // complete, each write that ends in OK is counted in, so that it stays
+    // what the rig holds.
     const KeyerContents &readContents() const { return m_read; }
     // Unanswered steps the pending request may still take.
     int retriesLeft() const { return m_retriesLeft; }
@@ -113,6 +115,10 @@ public:
     // Ends a running store at once, without a report (the program ends).
     void cancelStore();
     int storeTimeoutMs() const { return m_storeTimeoutMs; }
+    // Where each store first keeps what the rig held (backups.h); empty,
+    // as in tests of the session alone: no backups.
+    void setBackupFolder(const QString &folder) { m_backupFolder = folder; }
+    QString backupFolder() const { return m_backupFolder; }
     void setStoreTimeoutMs(int ms) { m_storeTimeoutMs = ms; }
 
 public slots:
@@ -149,6 +155,11 @@ signals:
     // cancelled or stopped before its last write: see storeFailures).
     void storeAllStarted();
     void storeFinished(bool completed);
+    // Before its first write a store kept what the rig held in a backup
+    // (path; written false when the newest backup held it already), or
+    // could not: the store goes on all the same.
+    void backupKept(const QString &path, bool written);
+    void backupFailed(const QString &error);
     // One write goes out, and how it ended.
     void writeStarted(const store::Item &item);
     void writeEnded(const store::Item &item, store::WriteResult result);
@@ -158,6 +169,7 @@ private:
         store::Item item;
         QByteArray body;
         QString text;  // a memory's prepared text
+        int value = 0; // a setting's value
     };
 
     void buildPlan();
@@ -177,6 +189,7 @@ private:
     void startStore(std::deque<Write> writes, bool all);
     void sendNextWrite();
     void endWrite(store::WriteResult result);
+    void keepBackup();
     void onLinkLost();
 
     RigLink *m_link;
@@ -211,4 +224,5 @@ private:
     QList<store::Failure> m_failures;
     int m_storeTimeoutMs = DefaultStoreTimeoutMs;
     int m_storeGeneration = 0;
+    QString m_backupFolder;
 };

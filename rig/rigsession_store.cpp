@@ -4,6 +4,7 @@
 // loop: each answer moves the store on.
 #include "rigsession.h"
 
+#include "backups.h"
 #include "civcommands.h"
 #include "keyertext.h"
 #include "riglink.h"
@@ -73,7 +74,7 @@ bool RigSession::storeAll(const KeyerContents &values)
     }
     for (const civ::KeyerSetting &setting : m_model->settings)
         if (const std::optional<int> value = values.setting(setting.kind))
-            writes.push_back({store::Item::forSetting(setting.kind), setting.writeBody(*value), QString()});
+            writes.push_back({store::Item::forSetting(setting.kind), setting.writeBody(*value), QString(), *value});
     emit progress(QStringLiteral("Storing data..."));
     emit storeAllStarted();
     startStore(std::move(writes), true);
@@ -90,7 +91,22 @@ void RigSession::startStore(std::deque<Write> writes, bool all)
     m_storeAddress = *m_address;
     m_writes = std::move(writes);
     m_failures.clear();
+    keepBackup();
     sendNextWrite();
+}
+
+// What the last read found (with the writes since) is kept before the first
+// frame of the store leaves. A backup that cannot be written is reported and
+// does not stop the store: the operator asked for the write.
+void RigSession::keepBackup()
+{
+    if (m_backupFolder.isEmpty() || m_writes.empty())
+        return;
+    const backups::Kept kept = backups::keep(m_backupFolder, m_read, m_storeAddress);
+    if (kept.path.isEmpty())
+        emit backupFailed(kept.error);
+    else
+        emit backupKept(kept.path, kept.written);
 }
 
 void RigSession::sendNextWrite()
@@ -136,6 +152,14 @@ void RigSession::endWrite(store::WriteResult result)
         emit writeEnded(m_current.item, result);
     if (result != store::WriteResult::Ok && result != store::WriteResult::Cancelled)
         m_failures.append({m_current.item, result});
+    // The rig holds what it took, as long as the read still describes the
+    // rig the store went to.
+    if (result == store::WriteResult::Ok && m_readComplete && m_address == m_storeAddress) {
+        if (m_current.item.isMemory())
+            m_read.memories.insert(m_current.item.memory, m_current.text);
+        else
+            m_read.settings.insert(m_current.item.kind, m_current.value);
+    }
     // The next write goes out from the event loop, not from inside the
     // receiver or the port's call that ended this one; a store cancelled or
     // replaced meanwhile is not continued.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and starts Tolvane against a simulated
 # IC-756Pro2 (the rig simulator on a pseudo-terminal), so that a full read
-# can be seen without a rig. The demo keeps its settings in build/demo, apart
+# can be seen without a rig. The demo keeps its settings and backups in build/demo, apart
 # from the settings of real use.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,4 +24,4 @@ trap 'kill "$sim" 2>/dev/null || true' EXIT
 read -r -t 10 ready <&3 || { echo "The rig simulator did not start." >&2; exit 1; }
 echo "Simulated IC-756Pro2 on $link (${ready#READY })"
 
-XDG_CONFIG_HOME="$demo/config" TOLVANE_COM1="$link" build/app/tolvane
+XDG_CONFIG_HOME="$demo/config" XDG_DATA_HOME="$demo/data" TOLVANE_COM1="$link" build/app/tolvane

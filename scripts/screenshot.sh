@@ -14,7 +14,7 @@ exec 3< <(exec "$build/tools/rigsim/rigsim" --model "$model" --link "$work/rig" 
   --mem1 "CQ TEST DE K1ABC K1ABC TEST" --mem2 "TU 5NN" --mem3 "AGN?" --mem4 "K1ABC")
 sim=$!
 read -r -t 10 _ <&3
-XDG_CONFIG_HOME="$work/config" TOLVANE_COM1="$work/rig" \
+XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" TOLVANE_COM1="$work/rig" \
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c "
     '$build/app/tolvane' & app=\$!
     sleep 5

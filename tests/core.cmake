@@ -10,3 +10,7 @@ tolvane_add_test(test_messagesets SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_
   LIBS tolvane_app rigsim_lib)
 tolvane_add_test(test_findrig SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_findrig.cpp
   LIBS tolvane_app rigsim_lib)
+# Backups before writes, restore, marks on what differs, the close question,
+# read again and the CI-V log, end to end.
+tolvane_add_test(test_safetynet SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_safetynet.cpp
+  LIBS tolvane_app rigsim_lib)

@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -193,6 +195,12 @@ private slots:
     void laterRigSetRoundTrip_data();
     void laterRigSetRoundTrip();
     void wordsPerMinuteAndStandardStreams();
+    void backupBeforeTheFirstWriteAndLoadedBack();
+    void storeGoesOnWithoutABackup();
+    void diffExitCodes_data();
+    void diffExitCodes();
+    void dryRunWritesNothing();
+    void logHoldsEveryFrameInOrder();
 
 private:
     // Starts the simulator with its link in the case's folder.
@@ -201,6 +209,7 @@ private:
     // input is what the program finds on its standard input.
     Run Cli(const QStringList &args, const QMap<QString, QString> &env = {}, const QByteArray &input = {});
     QString Link() const { return dir_->filePath(QStringLiteral("link")); }
+    QString Backups() const { return dir_->filePath(QStringLiteral("data/tolvane/backups")); }
     QString WriteFile(const QString &name, const QByteArray &contents);
 
     QString cli_;
@@ -246,6 +255,7 @@ Run TestCli::Cli(const QStringList &args, const QMap<QString, QString> &env, con
     for (int n = 1; n <= 9; ++n)
         e.remove(QStringLiteral("TOLVANE_COM%1").arg(n));
     e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_->filePath(QStringLiteral("config")));
+    e.insert(QStringLiteral("XDG_DATA_HOME"), dir_->filePath(QStringLiteral("data")));
     for (auto it = env.begin(); it != env.end(); ++it)
         e.insert(it.key(), it.value());
     QStringList a;
@@ -1120,6 +1130,161 @@ void TestCli::laterRigSetRoundTrip()
     QCOMPARE(Bodies(*sim_, before + read), writes);
     const rigsim::DeviceState after = sim_->device();
     QCOMPARE((QList<int>{after.numberStyle, after.trigger + 1, after.serialNumber}), held);
+}
+
+// Each write goes out only after a backup of what the read found is on
+// disk; backups lists it, and load takes it back to the rig.
+void TestCli::backupBeforeTheFirstWriteAndLoadedBack()
+{
+    QMutex mutex;
+    QList<int> backupsAtWrite;  // backups on disk as each write frame reached the rig
+    rigsim::Options o;
+    o.devices = {Rig("IC-756Pro2")};
+    o.linkPath = Link().toStdString();
+    o.log = [&](const std::string &line) {
+        const QByteArray frame = QByteArray::fromHex(QByteArray::fromStdString(line.substr(3)));
+        const QByteArray body = frame.mid(4, frame.size() - 5);
+        const bool write = (body.startsWith(Hex("1A 02")) && body.size() > 3) || (body.startsWith(Hex("14 0C")) && body.size() > 2);
+        if (line.rfind("rx ", 0) != 0 || !write)
+            return;
+        const int kept = QDir(Backups()).entryList(QDir::Files).size();
+        QMutexLocker lock(&mutex);
+        backupsAtWrite << kept;
+    };
+    sim_ = std::make_unique<rigsim::RigSim>(o);
+    QVERIFY(sim_->start());
+
+    const Run w = Cli({"--port", "LINK", "--model", "IC-756Pro2", "write", "--m2", "TU 73", "--speed", "40"});
+    QCOMPARE(w.err, QString());
+    QCOMPARE(w.status, 0);
+    {
+        QMutexLocker lock(&mutex);
+        QCOMPARE(backupsAtWrite, (QList<int>{1, 1}));
+    }
+
+    const Run list = Cli({"backups", "--json"});
+    QCOMPARE(list.status, 0);
+    const QJsonArray backups = QJsonDocument::fromJson(list.out.toUtf8()).array();
+    QCOMPARE(backups.size(), 1);
+    const QJsonObject b = backups.first().toObject();
+    QCOMPARE(b.value("model").toString(), QStringLiteral("IC-756Pro2"));
+    QCOMPARE(b.value("address").toString(), QStringLiteral("64"));
+    QCOMPARE(b.value("M1").toString(), QStringLiteral("CQ TEST DE K1ABC"));
+    const QString path = b.value("path").toString();
+    QVERIFY2(path.startsWith(Backups() + QLatin1Char('/')), qPrintable(path));
+    const Run text = Cli({"backups"});
+    QVERIFY2(text.out.contains(QStringLiteral("IC-756Pro2  64  \"CQ TEST DE K1ABC\"")), qPrintable(text.out));
+    QVERIFY(text.out.trimmed().endsWith(path));
+
+    // The backup goes back: the rig holds what it held before the write.
+    const Run back = Cli({"--port", "LINK", "--model", "IC-756Pro2", "load", path});
+    QCOMPARE(back.status, 0);
+    QCOMPARE(back.out, QStringLiteral("M2: stored\nkey speed: stored\n"));
+    QCOMPARE(StateOf(sim_->device()).memories.at(1), QStringLiteral("TU 5NN"));
+    QCOMPARE(sim_->device().keySpeed, 28);
+    // That load kept a backup of its own, the rig as "write" left it.
+    QCOMPARE(QDir(Backups()).entryList(QDir::Files).size(), 2);
+}
+
+void TestCli::storeGoesOnWithoutABackup()
+{
+    QVERIFY(StartSim({Rig("IC-756Pro")}));
+    const QString blocked = WriteFile(QStringLiteral("blocked"), "a file, not a folder");
+    const Run r = Cli({"--port", "LINK", "--model", "IC-756Pro", "write", "--m1", "CQ NEW"},
+                      {{QStringLiteral("XDG_DATA_HOME"), blocked}});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("M1: stored\n"));
+    QCOMPARE(r.err, QStringLiteral("tolvane-cli: no backup of the rig's contents was kept: cannot make the folder "
+                                   "%1/tolvane/backups\n").arg(blocked));
+    QCOMPARE(StateOf(sim_->device()).memories.at(0), QStringLiteral("CQ NEW"));
+}
+
+void TestCli::diffExitCodes_data()
+{
+    QTest::addColumn<QByteArray>("set");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("agree") << QByteArray("M1=cq test de k1abc\nM4=QRZ?\nspeed=28\n") << false << 0 << QString();
+    QTest::newRow("differ") << QByteArray("M1=CQ TEST DE K1ABC\nM2=TU 73\nM3=\nspeed=40\nserial=1234\n") << false << 1
+                            << QStringLiteral("M2: rig \"TU 5NN\", file \"TU 73\"\nspeed: rig 28, file 40\n");
+    QTest::newRow("no answer") << QByteArray("M1=X\n") << true << 2 << QString();
+}
+
+void TestCli::diffExitCodes()
+{
+    QFETCH(QByteArray, set);
+    QFETCH(bool, silent);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    rigsim::Faults faults;
+    if (silent)
+        faults.silentAfterFrames = 0;
+    QVERIFY(StartSim({Rig("IC-756Pro2")}, faults));
+    const Run r = Cli({"--port", "LINK", "--model", "IC-756Pro2", "diff", WriteFile("set.txt", set)});
+    QCOMPARE(r.status, status);
+    QCOMPARE(r.out, out);
+    QCOMPARE(r.err, silent ? QStringLiteral("tolvane-cli: Rig is not responding.\n") : QString());
+    // Only reads: the rig is not written, and nothing is kept.
+    if (!silent)
+        QCOMPARE(Bodies(*sim_), ReadBodies("IC-756Pro2"));
+    QVERIFY(!QFileInfo::exists(Backups()));
+}
+
+void TestCli::dryRunWritesNothing()
+{
+    QVERIFY(StartSim({Rig("IC-746Pro")}));
+    const QString set = WriteFile("set.txt", "M1=CQ TEST DE K1ABC\nM3=agn\nserial=7\n");
+    const Run r = Cli({"--port", "LINK", "--model", "IC-746Pro", "load", "--dry-run", set});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("would write M3: \"AGN\" (the rig holds \"\")\n"
+                                   "would write serial: 7 (the rig holds 1234)\n"));
+    QCOMPARE(Bodies(*sim_), ReadBodies("IC-746Pro"));
+    QVERIFY(!QFileInfo::exists(Backups()));
+    // With --all every item of the set is named, and still nothing written.
+    const Run all = Cli({"--port", "LINK", "--model", "IC-746Pro", "load", "--dry-run", "--all", set});
+    QCOMPARE(all.out.count(QStringLiteral("would write")), 3);
+    QCOMPARE(StateOf(sim_->device()).memories.at(2), QString());
+    QCOMPARE(Cli({"--port", "LINK", "save", "--dry-run", set}).status, 64);
+}
+
+// --log: every frame sent and received, in the order of the line.
+void TestCli::logHoldsEveryFrameInOrder()
+{
+    QVERIFY(StartSim({Rig("IC-756Pro")}));
+    const QString log = dir_->filePath(QStringLiteral("civ.log"));
+    const Run r = Cli({"--port", "LINK", "--model", "IC-756Pro", "--log", log, "write", "--m3", "AGN"});
+    QCOMPARE(r.status, 0);
+    QFile f(log);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.first().startsWith(QLatin1String("# Tolvane CI-V log")));
+    QList<QByteArray> sent, received;
+    qint64 last = 0;
+    for (const QString &line : lines.mid(1)) {
+        bool number = false;
+        const qint64 ms = line.section(QLatin1Char(' '), 0, 0).toLongLong(&number);
+        QVERIFY2(number && ms >= last, qPrintable(line));
+        last = ms;
+        const QByteArray frame = QByteArray::fromHex(line.section(QLatin1Char(' '), 2).toLatin1());
+        (line.section(QLatin1Char(' '), 1, 1) == QLatin1String(">") ? sent : received) << frame.mid(4, frame.size() - 5);
+    }
+    QList<QByteArray> expected = ReadBodies("IC-756Pro");
+    expected << MemoryWrite(3, "AGN", 55);
+    QCOMPARE(sent, expected);
+    QCOMPARE(Bodies(*sim_), expected);
+    // Each frame's echo, then the rig's answer: the last is the OK.
+    QCOMPARE(received.size(), 2 * sent.size());
+    QCOMPARE(received.last(), Hex("FB"));
+
+    // A log that cannot be written stops the command before the port opens.
+    const std::size_t frames = sim_->receivedFrames().size();
+    const Run bad = Cli({"--port", "LINK", "--log", dir_->filePath(QStringLiteral("none/civ.log")), "read"});
+    QCOMPARE(bad.status, 64);
+    QVERIFY2(bad.err.contains(QStringLiteral("none/civ.log")), qPrintable(bad.err));
+    QCOMPARE(sim_->receivedFrames().size(), frames);
+    QCOMPARE(Cli({"--log", log, "detect"}).status, 64);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -2,6 +2,8 @@
 
 #include "quitonsignals.h"
 
+#include "backups.h"
+#include "framelog.h"
 #include "seriallink.h"
 #include "serialport.h"
 
@@ -36,7 +38,19 @@ CliRun::CliRun(const CliOptions &options, AfterRead afterRead, QObject *parent)
     m_port->setCheckParity(false);
     m_port->setWaitOnTxFull(true);
     m_link = new SerialLink(m_port, this);
-    m_session = new RigSession(m_link, this);
+    RigLink *link = m_link;
+    if (!m_options.logFile.isEmpty()) {
+        m_frameLog = std::make_unique<FrameLog>();
+        link = new LoggedLink(m_link, m_frameLog.get(), this);
+    }
+    m_session = new RigSession(link, this);
+    // Before the first write, what the read found is kept as a backup; one
+    // that cannot be written is said and the write goes on.
+    m_session->setBackupFolder(backups::defaultFolder());
+    connect(m_session, &RigSession::backupFailed, this, [this](const QString &error) {
+        progressLine(QString());
+        printError(QStringLiteral("no backup of the rig's contents was kept: %1").arg(error));
+    });
     m_session->setModel(*m_options.model);
     // The address was checked to name a rig, so the session never reports
     // it invalid.
@@ -79,6 +93,11 @@ CliRun::~CliRun()
 
 void CliRun::start()
 {
+    QString error;
+    if (m_frameLog && !m_frameLog->writeTo(m_options.logFile, &error)) {
+        fail(error, exitcode::Usage);
+        return;
+    }
     m_port->setActive(true);
     if (!m_port->isActive()) {
         fail(QStringLiteral("the port could not be opened"), exitcode::NoAnswer);

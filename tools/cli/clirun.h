@@ -11,7 +11,10 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
+class FrameLog;
+class RigLink;
 class SerialLink;
 class SerialPort;
 
@@ -35,6 +38,8 @@ struct CliOptions {
     std::uint8_t address = 0;     // checked to name a rig
     bool json = false;            // read: print JSON
     bool all = false;             // load: write every item, not only what differs
+    bool dryRun = false;          // load: print what would be written instead
+    QString logFile;              // every frame on the line to this file; empty: none
     QString file;                 // save and load
     KeyerContents values;         // write: what to write; load: the set from the file
 };
@@ -71,6 +76,7 @@ private:
     AfterRead m_afterRead;
     SerialPort *m_port;
     SerialLink *m_link;
+    std::unique_ptr<FrameLog> m_frameLog;  // with --log
     RigSession *m_session;
     int m_status = exitcode::Done;
     bool m_readFinished = false;

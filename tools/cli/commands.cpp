@@ -5,6 +5,7 @@
 #include "keyertext.h"
 #include "messageset.h"
 #include "rigline.h"
+#include "safetycommands.h"
 #include "rigmodels.h"
 #include "storeresult.h"
 
@@ -137,6 +138,11 @@ const std::vector<OptionGroup> &optionGroups()
             plainGroup(JsonOption, {option("json", QStringLiteral("print JSON."))}, QStringLiteral("[--json]")),
             plainGroup(AllOption, {option("all", QStringLiteral("write every item of the set."))},
                        QStringLiteral("[--all]")),
+            plainGroup(DryRunOption,
+                       {option("dry-run", QStringLiteral("print what would be written, and write nothing."))},
+                       QStringLiteral("[--dry-run]")),
+            plainGroup(LogOption,
+                       {option("log", QStringLiteral("write every CI-V frame sent and received to FILE."), "FILE")}),
             itemGroup()};
     }();
     return groups;
@@ -220,21 +226,14 @@ void storeGiven(CliRun &run, const KeyerContents &)
 // load: the items of the set that differ from the rig, or every one.
 void storeDifferences(CliRun &run, const KeyerContents &read)
 {
-    const CliOptions &o = run.options();
-    KeyerContents changes;
-    for (auto it = o.values.memories.begin(); it != o.values.memories.end(); ++it)
-        if (o.all || read.memories.value(it.key()) != it.value())
-            changes.memories.insert(it.key(), it.value());
-    for (auto it = o.values.settings.begin(); it != o.values.settings.end(); ++it)
-        if (o.all || read.setting(it.key()) != it.value())
-            changes.settings.insert(it.key(), it.value());
-    if (changes.isEmpty()) {
+    const KeyerContents writes = changes(read, run.options().values, run.options().all);
+    if (writes.isEmpty()) {
         // The set equals what the rig holds.
         std::printf("nothing to write: the rig holds it already\n");
         run.finish(exitcode::Done);
         return;
     }
-    run.store(changes);
+    run.store(writes);
 }
 
 // --- What the commands check before the port is opened ---
@@ -348,6 +347,8 @@ int onRig(const QCommandLineParser &parser, CliRun::AfterRead afterRead, Prepare
     o.json = parser.isSet(QStringLiteral("json"));
     o.all = parser.isSet(QStringLiteral("all"));
     o.file = parser.positionalArguments().value(1);
+    o.dryRun = parser.isSet(QStringLiteral("dry-run"));
+    o.logFile = parser.value(QStringLiteral("log"));
     if (prepare && !prepare(parser, o))
         return exitcode::Usage;
     return runOnRig(o, afterRead);
@@ -370,7 +371,17 @@ int saveCommand(const QCommandLineParser &parser)
 
 int loadCommand(const QCommandLineParser &parser)
 {
-    return onRig(parser, storeDifferences, takeSet);
+    return onRig(parser, parser.isSet(QStringLiteral("dry-run")) ? printPlannedWrites : storeDifferences, takeSet);
+}
+
+int diffCommand(const QCommandLineParser &parser)
+{
+    return onRig(parser, printDifferences, takeSet);
+}
+
+int backupsCommand(const QCommandLineParser &parser)
+{
+    return listBackups(parser);
 }
 
 int detectCommand(const QCommandLineParser &parser)
@@ -384,16 +395,21 @@ const std::vector<Command> &commands()
 {
     static const std::vector<Command> table = {
         // name, argument, takes, needs, summary, run
-        {"read", nullptr, LineOptions | JsonOption, 0, "print the memories and settings", readCommand},
-        {"write", nullptr, LineOptions | ItemOptions, ItemOptions, "write only what is given", writeCommand},
-        {"save", "FILE", LineOptions, 0, "save the rig's memories and settings as a message set (- for stdout)",
+        {"read", nullptr, LineOptions | LogOption | JsonOption, 0, "print the memories and settings", readCommand},
+        {"write", nullptr, LineOptions | LogOption | ItemOptions, ItemOptions, "write only what is given",
+         writeCommand},
+        {"save", "FILE", LineOptions | LogOption, 0, "save the rig's memories and settings as a message set (- for stdout)",
          saveCommand},
-        {"load", "FILE", LineOptions | AllOption, 0,
-         "write a message set (- for stdin) to the rig (only what differs, unless --all)",
-         loadCommand},
+        {"load", "FILE", LineOptions | LogOption | AllOption | DryRunOption, 0,
+         "write a message set (- for stdin) or a backup to the rig (only what differs, unless --all)", loadCommand},
+        {"diff", "FILE", LineOptions | LogOption, 0,
+         "print what differs between the rig and a message set (exit 1 when anything does)", diffCommand},
         // Every device at every rate: the line options do not apply.
         {"detect", nullptr, JsonOption, 0, "find the rig: every serial device at every rate, ID query only",
          detectCommand},
+        // The files kept before each write: the rig is not asked.
+        {"backups", nullptr, JsonOption, 0, "list the backups kept before each write, newest first",
+         backupsCommand},
     };
     return table;
 }
@@ -425,8 +441,9 @@ void describe(QCommandLineParser &parser)
                                                      : synopsis + QLatin1Char('\n') + QString(22, QLatin1Char(' '));
         text += QStringLiteral("  ") + column + QLatin1String(command.summary) + QLatin1Char('\n');
     }
-    text += QStringLiteral("\nExit status: 0 done, 1 the rig refused an item, 2 no answer or the port failed,\n"
-                           "64 usage error. Line options default to the window's stored settings.");
+    text += QStringLiteral("\nExit status: 0 done, 1 the rig refused an item (diff: the rig and the set differ),\n"
+                           "2 no answer or the port failed, 64 usage error. Line options default to the window's\n"
+                           "stored settings. Before any write, what the rig held is kept in the backups folder.");
     parser.setApplicationDescription(text);
 
     for (const OptionGroup &group : optionGroups()) {

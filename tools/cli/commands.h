@@ -18,6 +18,8 @@ enum Group : unsigned {
     JsonOption = 1u << 1,   // --json
     AllOption = 1u << 2,    // --all
     ItemOptions = 1u << 3,  // --m1..--mN and an option for each setting kind: what to write
+    DryRunOption = 1u << 4, // --dry-run
+    LogOption = 1u << 5,    // --log FILE: every frame on the line
 };
 
 struct Command {

@@ -1,0 +1,240 @@
+// The operator's safety net in the window: "Read again", the marks on what
+// differs from the rig, the question before closing with changes unstored,
+// "Restore earlier contents..." from the backups the session keeps before
+// each write, and "Save CI-V log..." of the frames kept in memory.
+#include "mainwindow.h"
+
+#include "application.h"
+#include "backups.h"
+#include "framelog.h"
+#include "keyertext.h"
+#include "storeresult.h"
+#include "messages.h"
+#include "restoredialog.h"
+#include "rigsession.h"
+#include "settingcontrols.h"
+#include "settingsstore.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSpinBox>
+
+namespace {
+const QString LogFilter = QStringLiteral("CI-V logs (*.txt *.log);;All files (*)");
+
+// Marks a caption whose value differs from the rig's: bold, with the rig's
+// value in its tooltip. The controls inside a group keep their own font.
+void mark(QWidget *caption, bool differs, const QString &rigValue)
+{
+    if (caption->property("differsFromRig").toBool() == differs &&
+        (!differs || caption->toolTip().endsWith(rigValue)))
+        return;
+    caption->setProperty("differsFromRig", differs);
+    QFont f = caption->font();
+    f.setBold(differs);
+    caption->setFont(f);
+    for (QWidget *child : caption->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        QFont own = child->font();
+        own.setBold(false);
+        child->setFont(own);
+    }
+    caption->setToolTip(differs ? QStringLiteral("The rig holds ") + rigValue : QString());
+}
+
+// A setting's value as the window names it: a memory as "M3", a named
+// choice by its name, a number as it is.
+QString settingText(const civ::KeyerSetting &row, int value)
+{
+    if (row.coding == civ::ValueCoding::MemoryFrom0 || row.coding == civ::ValueCoding::MemoryFrom1)
+        return QStringLiteral("M%1").arg(value);
+    if (row.choices)
+        return row.choiceCaption(value).remove(QLatin1Char('&'));
+    return QString::number(value);
+}
+}  // namespace
+
+void MainWindow::buildSafetyNet()
+{
+    auto *rigMenu = menuBar()->findChild<QMenu *>(QStringLiteral("rigMenu"));
+    m_readAgainAction = new QAction(QStringLiteral("Read &again"), this);
+    m_readAgainAction->setObjectName(QStringLiteral("readAgainAction"));
+    m_readAgainAction->setShortcut(QKeySequence(Qt::Key_F5));
+    connect(m_readAgainAction, &QAction::triggered, this, [this] { guarded([this] { readAgain(); }); });
+    const QList<QAction *> rigItems = rigMenu->actions();
+    // Beside "Find rig...", under the models.
+    rigMenu->insertAction(rigItems.isEmpty() ? nullptr : rigItems.last(), m_readAgainAction);
+
+    m_restoreAction = m_actionsMenu->addAction(QStringLiteral("Restore earlier &contents..."));
+    m_restoreAction->setObjectName(QStringLiteral("restoreAction"));
+    connect(m_restoreAction, &QAction::triggered, this, [this] { guarded([this] { restoreBackup(); }); });
+    m_restoreAction->setEnabled(false);
+
+    QAction *saveLog = helpMenu()->addAction(QStringLiteral("Save CI-V &log..."));
+    saveLog->setObjectName(QStringLiteral("saveFrameLogAction"));
+    connect(saveLog, &QAction::triggered, this, [this] { guarded([this] { saveFrameLog(); }); });
+
+    // The backups the session keeps before each write go to the user's data folder.
+    m_session->setBackupFolder(backups::defaultFolder());
+    connect(m_session, &RigSession::backupFailed, this, [this](const QString &error) {
+        m_backupNote = QStringLiteral("No backup was kept before writing: ") + error;
+    });
+    // Said once the store has ended: each memory write starts with a clean panel.
+    connect(m_session, &RigSession::storeFinished, this, [this] {
+        if (m_backupNote.isEmpty())
+            return;
+        const QString failures = store::failuresText(m_session->storeFailures());
+        setStatus(1, failures.isEmpty() ? m_backupNote : m_backupNote + QStringLiteral("; ") + failures);
+        m_backupNote.clear();
+    });
+
+    // The marks follow the fields, the settings and what the rig holds.
+    for (QComboBox *field : m_memoryFields)
+        connect(field, &QComboBox::editTextChanged, this, [this] { updateDifferenceMarks(); });
+    RigSession *s = m_session;
+    for (auto signal : {&RigSession::ready, &RigSession::readStarted, &RigSession::linkLost,
+                        &RigSession::notResponding})
+        connect(s, signal, this, [this] { updateDifferenceMarks(); });
+    connect(s, &RigSession::writeEnded, this, [this] { updateDifferenceMarks(); });
+    connect(s, &RigSession::storeFinished, this, [this] { updateDifferenceMarks(); });
+    watchSettingControls();
+}
+
+QMenu *MainWindow::helpMenu()
+{
+    if (auto *help = menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu")))
+        return help;
+    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    return help;
+}
+
+void MainWindow::watchSettingControls()
+{
+    if (!m_settingControls)
+        return;
+    QList<QGroupBox *> groups = m_settingControls->underMemories();
+    if (QGroupBox *beside = m_settingControls->besideMemories())
+        groups << beside;
+    for (QGroupBox *group : groups) {
+        for (QSpinBox *spin : group->findChildren<QSpinBox *>())
+            connect(spin, &QSpinBox::valueChanged, this, [this] { updateDifferenceMarks(); });
+        for (QAbstractButton *button : group->findChildren<QAbstractButton *>())
+            connect(button, &QAbstractButton::toggled, this, [this] { updateDifferenceMarks(); });
+    }
+    updateDifferenceMarks();
+}
+
+void MainWindow::readAgain()
+{
+    // A store in progress ends first; its end allows the read.
+    if (m_session->isStoring()) {
+        setStatus(1, QStringLiteral("Nothing read: a store is running"));
+        return;
+    }
+    if (!m_portOpen) {
+        reopenPort();
+        return;
+    }
+    m_session->requestRead();
+    // The first request goes out now, not at the next tick.
+    m_session->step();
+}
+
+QStringList MainWindow::differingItems() const
+{
+    QStringList items;
+    if (!m_session || !m_session->storesAllowed() || !m_settingControls)
+        return items;
+    const RigModel &model = m_session->model();
+    const KeyerContents &held = m_session->readContents();
+    for (int n = 1; n <= qMin(model.memoryCount, int(MaxMemories)); ++n)
+        if (civ::preparedKeyerText(memoryField(n)->currentText(), &model) !=
+            civ::preparedKeyerText(held.memories.value(n), &model))
+            items << store::itemName(store::Item::forMemory(n));
+    for (const civ::KeyerSetting &row : model.settings)
+        if (held.setting(row.kind) && m_settingControls->value(row.kind) != held.setting(row.kind))
+            items << store::itemName(store::Item::forSetting(row.kind));
+    return items;
+}
+
+void MainWindow::updateDifferenceMarks()
+{
+    if (!m_session || !m_settingControls)
+        return;
+    // Only a complete read says what the rig holds; before it nothing is marked.
+    const bool known = m_session->storesAllowed();
+    const RigModel &model = m_session->model();
+    const KeyerContents &held = m_session->readContents();
+    for (int n = 1; n <= int(MaxMemories); ++n) {
+        const QString rigText = held.memories.value(n);
+        const bool differs = known && n <= model.memoryCount &&
+                             civ::preparedKeyerText(memoryField(n)->currentText(), &model) !=
+                                 civ::preparedKeyerText(rigText, &model);
+        mark(m_memoryLabels[n - 1], differs, QLatin1Char('"') + rigText + QLatin1Char('"'));
+    }
+    for (const civ::KeyerSetting &row : model.settings) {
+        auto *group = findChild<QGroupBox *>(QString::fromLatin1(civ::settingKindInfo(row.kind).objectName) +
+                                             QStringLiteral("Group"));
+        if (!group)
+            continue;
+        const std::optional<int> rigValue = held.setting(row.kind);
+        const bool differs = known && rigValue && m_settingControls->value(row.kind) != rigValue;
+        mark(group, differs, rigValue ? settingText(row, *rigValue) : QString());
+    }
+}
+
+bool MainWindow::closeConfirmed()
+{
+    // Store-and-exit and "Exit" have let go of the rig before they close,
+    // and a close during a store ends the store as before: neither asks.
+    if (m_session->isStoring())
+        return true;
+    const QStringList items = differingItems();
+    if (items.isEmpty())
+        return true;
+    QString list = items.join(QStringLiteral(", "));
+    if (items.size() > 1)
+        list = items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
+    const QString text = QStringLiteral("%1 %2 from what the rig holds and %3 not stored.\n\nClose and discard the "
+                                        "changes?")
+                             .arg(list, items.size() > 1 ? QStringLiteral("differ") : QStringLiteral("differs"),
+                                  items.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"));
+    return messages::show(this, QMessageBox::Question, windowTitle(), text,
+                          QMessageBox::Discard | QMessageBox::Cancel) == QMessageBox::Discard;
+}
+
+void MainWindow::restoreBackup()
+{
+    if (!m_restoreAction->isEnabled())
+        return;
+    const QString folder = m_session->backupFolder();
+    auto *dialog = new RestoreDialog(backups::list(folder), folder, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
+        const std::optional<backups::Backup> chosen =
+            result == QDialog::Accepted ? dialog->chosen() : std::nullopt;
+        // Into the fields as a loaded set goes, while editing is allowed.
+        if (chosen && m_restoreAction->isEnabled())
+            guarded([&] { loadMessageSetFile(chosen->path); });
+    });
+    dialog->open();
+}
+
+void MainWindow::saveFrameLog()
+{
+    const QString path = messages::chooseFile(this, messages::FileAction::Save, QStringLiteral("Save CI-V log"),
+                                              SettingsStore::messageFolder(), LogFilter);
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!m_frameLog->save(path, &error)) {
+        messages::show(this, QMessageBox::Critical, windowTitle(), error);
+        return;
+    }
+    setStatus(1, QStringLiteral("CI-V log saved: %1 frames in %2").arg(m_frameLog->lines().size()).arg(path));
+}

@@ -1,0 +1,122 @@
+#include "safetycommands.h"
+
+#include "backups.h"
+#include "rigmodels.h"
+#include "storeresult.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace cli {
+namespace {
+
+// Exit status of diff when the rig and the set differ.
+constexpr int Differ = 1;
+
+// An item as a message set names it: "M2", "speed".
+QString key(const store::Item &item)
+{
+    return item.isMemory() ? QStringLiteral("M%1").arg(item.memory)
+                           : QString::fromLatin1(civ::settingKindInfo(item.kind).key);
+}
+
+// A value as the output shows it: a text in double quotes, a number as it
+// is, "nothing" for what the read did not find.
+QString shown(const KeyerContents &contents, const store::Item &item)
+{
+    if (item.isMemory()) {
+        const auto it = contents.memories.constFind(item.memory);
+        return it == contents.memories.constEnd() ? QStringLiteral("nothing") : QLatin1Char('"') + *it + QLatin1Char('"');
+    }
+    const std::optional<int> value = contents.setting(item.kind);
+    return value ? QString::number(*value) : QStringLiteral("nothing");
+}
+
+// The items of a set in the order a store writes them: memories, then the
+// settings in the order of the kinds.
+QList<store::Item> items(const KeyerContents &set)
+{
+    QList<store::Item> list;
+    for (auto it = set.memories.begin(); it != set.memories.end(); ++it)
+        list << store::Item::forMemory(it.key());
+    for (const civ::SettingKindInfo &kind : civ::settingKinds())
+        if (set.setting(kind.kind))
+            list << store::Item::forSetting(kind.kind);
+    return list;
+}
+
+}  // namespace
+
+KeyerContents changes(const KeyerContents &held, const KeyerContents &wanted, bool all)
+{
+    KeyerContents result;
+    for (auto it = wanted.memories.begin(); it != wanted.memories.end(); ++it)
+        if (all || held.memories.value(it.key()) != it.value() || !held.memories.contains(it.key()))
+            result.memories.insert(it.key(), it.value());
+    for (auto it = wanted.settings.begin(); it != wanted.settings.end(); ++it)
+        if (all || held.setting(it.key()) != it.value())
+            result.settings.insert(it.key(), it.value());
+    return result;
+}
+
+void printDifferences(CliRun &run, const KeyerContents &held)
+{
+    const KeyerContents differing = changes(held, run.options().values, false);
+    for (const store::Item &item : items(differing))
+        std::printf("%s: rig %s, file %s\n", qUtf8Printable(key(item)), qUtf8Printable(shown(held, item)),
+                    qUtf8Printable(shown(differing, item)));
+    run.finish(differing.isEmpty() ? exitcode::Done : Differ);
+}
+
+void printPlannedWrites(CliRun &run, const KeyerContents &held)
+{
+    const KeyerContents writes = changes(held, run.options().values, run.options().all);
+    if (writes.isEmpty())
+        std::printf("nothing to write: the rig holds it already\n");
+    for (const store::Item &item : items(writes))
+        std::printf("would write %s: %s (the rig holds %s)\n", qUtf8Printable(key(item)),
+                    qUtf8Printable(shown(writes, item)), qUtf8Printable(shown(held, item)));
+    run.finish(exitcode::Done);
+}
+
+int listBackups(const QCommandLineParser &parser)
+{
+    const QString folder = backups::defaultFolder();
+    const QList<backups::Backup> found = backups::list(folder);
+    const bool json = parser.isSet(QStringLiteral("json"));
+    QJsonArray array;
+    for (const backups::Backup &b : found) {
+        const QString m1 = b.contents ? b.contents->memories.value(1) : QString();
+        if (!b.contents)
+            printError(QStringLiteral("%1: %2").arg(b.path, b.error));
+        if (json) {
+            QJsonObject o;
+            o.insert(QStringLiteral("time"), b.time.toString(Qt::ISODateWithMs));
+            o.insert(QStringLiteral("model"), b.model);
+            o.insert(QStringLiteral("address"), civ::modelIdText(b.address));
+            if (b.contents)
+                o.insert(QStringLiteral("M1"), m1);
+            o.insert(QStringLiteral("path"), b.path);
+            array.append(o);
+        } else {
+            // Time, model, address and M1 in columns, the path last.
+            std::printf("%s  %-10s  %s  %-30s  %s\n",
+                        qUtf8Printable(b.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
+                        qUtf8Printable(b.model), qUtf8Printable(civ::modelIdText(b.address)),
+                        qUtf8Printable(b.contents ? QLatin1Char('"') + m1 + QLatin1Char('"') : QStringLiteral("(unreadable)")),
+                        qUtf8Printable(b.path));
+        }
+    }
+    if (json) {
+        std::fputs(QJsonDocument(array).toJson(QJsonDocument::Compact).constData(), stdout);
+        std::fputc('\n', stdout);
+    } else if (found.isEmpty()) {
+        printError(QStringLiteral("no backups in %1").arg(folder));
+    }
+    return exitcode::Done;
+}
+
+}  // namespace cli

@@ -1,0 +1,25 @@
+// The commands that look before they write: what differs between the rig
+// and a message set (diff, load --dry-run), and the backups kept before
+// every write (backups).
+#pragma once
+
+#include "clirun.h"
+#include "keyercontents.h"
+
+#include <QCommandLineParser>
+
+namespace cli {
+
+// The items of wanted that differ from what the rig holds, or all of them.
+KeyerContents changes(const KeyerContents &held, const KeyerContents &wanted, bool all);
+
+// diff: one line per item that differs; the run ends 0 when none does, 1
+// when one does.
+void printDifferences(CliRun &run, const KeyerContents &held);
+// load --dry-run: what load would write, and nothing written.
+void printPlannedWrites(CliRun &run, const KeyerContents &held);
+
+// backups [--json]: the backups, newest first.
+int listBackups(const QCommandLineParser &parser);
+
+}  // namespace cli
