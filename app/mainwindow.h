@@ -126,7 +126,6 @@ private:
     // The safety net (mainwindow_backups.cpp): read again, what differs
     // from the rig, the close question, backups and the CI-V log.
     void buildSafetyNet();
-    QMenu *helpMenu();
     void watchSettingControls();
     void readAgain();
     QStringList differingItems() const;

@@ -74,10 +74,6 @@ void MainWindow::buildSafetyNet()
     connect(m_restoreAction, &QAction::triggered, this, [this] { guarded([this] { restoreBackup(); }); });
     m_restoreAction->setEnabled(false);
 
-    QAction *saveLog = helpMenu()->addAction(QStringLiteral("Save CI-V &log..."));
-    saveLog->setObjectName(QStringLiteral("saveFrameLogAction"));
-    connect(saveLog, &QAction::triggered, this, [this] { guarded([this] { saveFrameLog(); }); });
-
     // The backups the session keeps before each write go to the user's data folder.
     m_session->setBackupFolder(backups::defaultFolder());
     connect(m_session, &RigSession::backupFailed, this, [this](const QString &error) {
@@ -102,15 +98,6 @@ void MainWindow::buildSafetyNet()
     connect(s, &RigSession::writeEnded, this, [this] { updateDifferenceMarks(); });
     connect(s, &RigSession::storeFinished, this, [this] { updateDifferenceMarks(); });
     watchSettingControls();
-}
-
-QMenu *MainWindow::helpMenu()
-{
-    if (auto *help = menuBar()->findChild<QMenu *>(QStringLiteral("helpMenu")))
-        return help;
-    QMenu *help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("helpMenu"));
-    return help;
 }
 
 void MainWindow::watchSettingControls()

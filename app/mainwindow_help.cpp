@@ -1,7 +1,8 @@
 // The Help menu: what a memory of the chosen rig takes, the keyboard
-// shortcuts, and what the program is.
+// shortcuts, the CI-V log for a report, and what the program is.
 #include "mainwindow.h"
 
+#include "application.h"
 #include "keyertext.h"
 #include "messages.h"
 #include "rigsession.h"
@@ -20,6 +21,9 @@ void MainWindow::buildHelpMenu()
     QAction *keys = m_helpMenu->addAction(QStringLiteral("Keyboard &shortcuts..."));
     keys->setObjectName(QStringLiteral("shortcutsAction"));
     connect(keys, &QAction::triggered, this, &MainWindow::showShortcuts);
+    QAction *saveLog = m_helpMenu->addAction(QStringLiteral("Save CI-V &log..."));
+    saveLog->setObjectName(QStringLiteral("saveFrameLogAction"));
+    connect(saveLog, &QAction::triggered, this, [this] { guarded([this] { saveFrameLog(); }); });
     m_helpMenu->addSeparator();
     QAction *about = m_helpMenu->addAction(QStringLiteral("&About Tolvane..."));
     about->setObjectName(QStringLiteral("aboutAction"));
