@@ -66,6 +66,9 @@ inline QSpinBox *keySpeedSpin(const MainWindow &w) { return named<QSpinBox>(w, Q
 // Menu items: "portAction1".."portAction8", "baudRateAction1200".., 
 // "modelAction-IC-746".., "storeAction1".."storeAction8", "storeAllAction",
 // "storeExitAction", "clearHistoriesAction".
+// A label drawn in red, as the port label while the port is closed.
+inline bool isRed(const QLabel *label) { return label->palette().color(QPalette::WindowText) == QColor(Qt::red); }
+
 inline QAction *action(const MainWindow &w, const QString &name) { return named<QAction>(w, name); }
 inline QAction *portAction(const MainWindow &w, int n) { return action(w, QStringLiteral("portAction%1").arg(n)); }
 inline QAction *baudRateAction(const MainWindow &w, int rate) { return action(w, QStringLiteral("baudRateAction%1").arg(rate)); }

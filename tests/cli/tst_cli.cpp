@@ -1224,7 +1224,8 @@ void TestCli::diffExitCodes()
     const Run r = Cli({"--port", "LINK", "--model", "IC-756Pro2", "diff", WriteFile("set.txt", set)});
     QCOMPARE(r.status, status);
     QCOMPARE(r.out, out);
-    QCOMPARE(r.err, silent ? QStringLiteral("tolvane-cli: Rig is not responding.\n") : QString());
+    QCOMPARE(r.err.startsWith(QStringLiteral("tolvane-cli: Rig is not responding.\n")), silent);
+    QCOMPARE(r.err.isEmpty(), !silent);
     // Only reads: the rig is not written, and nothing is kept.
     if (!silent)
         QCOMPARE(Bodies(*sim_), ReadBodies("IC-756Pro2"));

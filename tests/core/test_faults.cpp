@@ -145,7 +145,7 @@ void TestFaults::lineDropsDuringRead()
         w.session()->step();
     QCOMPARE(boxes_->texts.size(), 1);
     QCOMPARE(w.session()->readState(), RigSession::ReadState::Off);
-    QVERIFY(portLabel(w)->styleSheet().contains(QStringLiteral("red")));
+    QVERIFY(isRed(portLabel(w)));
     QCOMPARE(linkLamp(w)->color(), RoundLed::Red);
     QCOMPARE(w.statusText(0), QStringLiteral("Port closed"));
     QVERIFY(!memoryField(w, 1)->isEnabled());
@@ -158,7 +158,7 @@ void TestFaults::lineDropsDuringRead()
     StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro2"));
     portAction(w, 1)->trigger();
     QVERIFY(w.port()->isActive());
-    QVERIFY(!portLabel(w)->styleSheet().contains(QStringLiteral("red")));
+    QVERIFY(!isRed(portLabel(w)));
     ReadToReady();
     QCOMPARE(memoryField(w, 4)->currentText(), QStringLiteral("QRZ?"));
     QVERIFY(memoryField(w, 4)->findText(QStringLiteral("typed, not stored")) >= 0);
@@ -573,7 +573,7 @@ void TestFaults::noReadBehindTheOpenFailure()
         QCOMPARE(state, RigSession::ReadState::Off);
     QVERIFY2(!boxes_->texts.contains(QStringLiteral("Rig is not responding.")), qPrintable(boxes_->texts.join(" | ")));
     QVERIFY(boxes_->texts.last().startsWith(QStringLiteral("COM-Port not valid or in use.")));
-    QVERIFY(portLabel(w)->styleSheet().contains(QStringLiteral("red")));
+    QVERIFY(isRed(portLabel(w)));
 
     for (int step = 0; step < 6; ++step)
         w.session()->step();

@@ -335,7 +335,7 @@ void TestFindRig::lostLineIsTakenUpWhenTheDeviceReturns()
     QTRY_COMPARE_WITH_TIMEOUT(w.statusText(1),
                               QStringLiteral("Reconnected to COM1 (%1)").arg(Link(QStringLiteral("cable"))), 8000);
     QVERIFY(w.port()->isActive());
-    QVERIFY(!portLabel(w)->styleSheet().contains(QStringLiteral("red")));
+    QVERIFY(!isRed(portLabel(w)));
     w.session()->step();
     QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
     QCOMPARE(boxes_->texts.size(), 1);

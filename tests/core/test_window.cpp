@@ -53,11 +53,6 @@ void VerifyWhole(const QSettings &S)
         QVERIFY2(S.contains(QLatin1String(name)), name);
 }
 
-bool IsRed(QLabel *Label)
-{
-    return Label->palette().color(QPalette::WindowText) == QColor(Qt::red);
-}
-
 // The contest-number settings: a model has all three or none of them.
 const civ::SettingKind SerialKinds[] = {civ::SettingKind::NumberStyle, civ::SettingKind::CountUpTrigger,
                                         civ::SettingKind::PresentNumber};
@@ -502,7 +497,7 @@ void TestWindow::firstActivationWithoutSettings()
     QCOMPARE(w.port()->port(), SerialPort::Port::Com1);
     QCOMPARE(w.port()->baudRate(), 9600);
     QVERIFY(w.port()->isActive());
-    QVERIFY(!IsRed(portLabel(w)));
+    QVERIFY(!isRed(portLabel(w)));
     QCOMPARE(w.session()->readState(), ReadState::Connect);
     QVERIFY(boxes_->texts.isEmpty());
 }
@@ -563,7 +558,7 @@ void TestWindow::portThatCannotOpen()
     QCOMPARE(boxes_->texts.at(1),
              QStringLiteral("COM-Port not valid or in use.\rCheck hardware or select other COM-Port."));
     QVERIFY(!w.port()->isActive());
-    QVERIFY(IsRed(portLabel(w)));
+    QVERIFY(isRed(portLabel(w)));
     QCOMPARE(portLabel(w)->text(), QStringLiteral("COM5: 9600"));
     QCOMPARE(linkLamp(w)->color(), RoundLed::Red);
     QCOMPARE(w.session()->readState(), ReadState::Off);
@@ -572,7 +567,7 @@ void TestWindow::portThatCannotOpen()
     // Choosing a port that works recovers.
     portAction(w, 2)->trigger();
     QVERIFY(w.port()->isActive());
-    QVERIFY(!IsRed(portLabel(w)));
+    QVERIFY(!isRed(portLabel(w)));
     QCOMPARE(portLabel(w)->palette().color(QPalette::WindowText), QColor(0xE0, 0xE0, 0xE0));
     QCOMPARE(portLabel(w)->font(), w.font());
     QCOMPARE(portLabel(w)->text(), QStringLiteral("COM2: 9600"));
