@@ -396,8 +396,10 @@ void SerialPort::Private::showError(std::int32_t code, const QString &text)
 
 bool SerialPort::Private::isLineGone(int code)
 {
-    // What a tty answers once its far end has hung up or its device is gone.
-    return code == EIO || code == ENXIO || code == ENODEV || code == EPIPE;
+    // What a tty answers once its far end has hung up or its device is gone,
+    // and a connection once its far end has closed or vanished.
+    return code == EIO || code == ENXIO || code == ENODEV || code == EPIPE || code == ECONNRESET ||
+           code == ETIMEDOUT || code == ENOTCONN;
 }
 
 void SerialPort::Private::loseConnection(int code)
