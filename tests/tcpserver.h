@@ -94,6 +94,9 @@ public:
     // client can come back to the same address) and waits until it listens.
     bool start()
     {
+        // The last socat ends with its connection; it may still be on its way out.
+        if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(5000))
+            return false;
         if (m_port == 0) {
             TcpServer probe;  // a free port, handed to socat once closed
             m_port = probe.port();

@@ -81,12 +81,12 @@ QString rigLineFromOptions(const QCommandLineParser &parser, CliOptions &options
     if (portText.startsWith(QLatin1String("COM")) && wholeNumber(portText.mid(3), 1, 9)) {
         options.portNumber = portText.mid(3).toInt();
         SerialPort::setDeviceMap(resolveComDevice);
-    } else if (portText.startsWith(QLatin1Char('/'))) {
+    } else if (portText.startsWith(QLatin1Char('/')) || isNetworkDevice(portText)) {
         options.portNumber = 1;
         options.devicePath = portText;
         SerialPort::setDeviceMap([portText](int) { return ComDevice{portText, {}, {}}; });
     } else {
-        return QStringLiteral("--port must be COM1..COM9 or a device path");
+        return QStringLiteral("--port must be COM1..COM9, a device path or tcp://HOST:PORT");
     }
     return QString();
 }
