@@ -13,6 +13,15 @@ bool isNetworkDevice(const QString &path)
     return comm::IsNetworkDevice(path.toStdString());
 }
 
+bool isDeviceName(const QString &name)
+{
+    if (isNetworkDevice(name)) {
+        std::string host, port;
+        return comm::SplitNetworkAddress(name.toStdString(), host, port);
+    }
+    return name.startsWith(QLatin1Char('/')) && name.size() > 1;
+}
+
 ComDevice defaultComDevice(int n)
 {
     return {QStringLiteral("/dev/ttyS%1").arg(n - 1), {}, {}};

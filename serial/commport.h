@@ -36,6 +36,9 @@ constexpr int kConnectTimeoutMs = 3000;
 // True for a device named "tcp://HOST:PORT": CI-V bytes over a raw TCP
 // connection, as ser2net's raw mode or socat serve a rig's serial line.
 bool IsNetworkDevice(const std::string &path);
+// Splits "tcp://HOST:PORT" into its host (without the brackets of an IPv6
+// address) and port 1..65535; false when the name is not of that form.
+bool SplitNetworkAddress(const std::string &path, std::string &host, std::string &port);
 
 // The system's last error code on this thread (errno).
 int LastError();
@@ -162,6 +165,9 @@ public:
     bool Open(const std::string &path);
     // The open device is a network connection.
     bool IsNetwork() const;
+    // How long a later Open() of a network device waits for the connection
+    // (kConnectTimeoutMs unless set; at least 1 ms).
+    void SetConnectTimeout(int ms);
     bool IsOpen() const;
     // CloseHandle: ends a pending event wait, gives the device back the line
     // settings it had when it was opened, then releases it. A device that is
@@ -237,6 +243,7 @@ private:
     std::condition_variable waitersGone_;
     int fd_ = -1;
     bool network_ = false;          // fd_ is a TCP connection, not a tty
+    int connectTimeoutMs_ = kConnectTimeoutMs;
     bool exclusiveOurs_ = false;    // we set the exclusive mode, and end it
     detail::LineSettings found_;    // the line settings at open
     int doorbell_ = -1;  // eventfd that ends a pending poll

@@ -39,9 +39,10 @@ constexpr int kKeepIntervalS = 2;
 constexpr int kKeepCount = 3;
 constexpr unsigned kUserTimeoutMs = 11000;
 
-// Splits "tcp://HOST:PORT" into host and port; false when it is not that
-// form. An IPv6 address is written in brackets: tcp://[::1]:4000.
-bool SplitAddress(const std::string &path, std::string &host, std::string &port)
+}  // namespace
+
+// An IPv6 address is written in brackets: tcp://[::1]:4000.
+bool SplitNetworkAddress(const std::string &path, std::string &host, std::string &port)
 {
     if (path.compare(0, kSchemeLength, kScheme) != 0)
         return false;
@@ -68,6 +69,8 @@ bool SplitAddress(const std::string &path, std::string &host, std::string &port)
     const long number = std::strtol(port.c_str(), nullptr, 10);
     return number >= 1 && number <= 65535;
 }
+
+namespace {
 
 // Connects `fd` (non-blocking) to `address` by `deadline`; 0 or an errno.
 int ConnectBy(int fd, const addrinfo &address, Clock::time_point deadline)
@@ -115,10 +118,15 @@ bool IsNetworkDevice(const std::string &path)
     return path.compare(0, kSchemeLength, kScheme) == 0;
 }
 
+void CommPort::SetConnectTimeout(int ms)
+{
+    connectTimeoutMs_ = ms < 1 ? 1 : ms;
+}
+
 bool CommPort::OpenNetwork(const std::string &path)
 {
     std::string host, port;
-    if (!SplitAddress(path, host, port))
+    if (!SplitNetworkAddress(path, host, port))
         return Fail(EINVAL);
 
     addrinfo hints{};
@@ -133,7 +141,7 @@ bool CommPort::OpenNetwork(const std::string &path)
     }
 
     // Every address of the name in turn, within one time limit in all.
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs_);
     int fd = -1;
     int code = EHOSTUNREACH;
     for (const addrinfo *a = found; a; a = a->ai_next) {

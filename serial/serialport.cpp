@@ -95,6 +95,14 @@ SerialPort::~SerialPort()
 }
 
 void SerialPort::setDevicePath(const QString &path) { d->m_fixedDevicePath = path; }
+int SerialPort::connectTimeout() const { return d->m_connectTimeoutMs; }
+
+void SerialPort::setConnectTimeout(int ms)
+{
+    d->m_connectTimeoutMs = std::max(ms, 1);
+    d->m_handle.SetConnectTimeout(d->m_connectTimeoutMs);
+}
+
 QString SerialPort::devicePath() const { return d->m_devicePath; }
 
 SerialPort::Port SerialPort::port() const { return d->m_port; }
