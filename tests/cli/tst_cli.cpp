@@ -842,11 +842,13 @@ void TestCli::detectFindsTheRig()
     const QMap<QString, QString> env{{QStringLiteral("TOLVANE_COM2"), Link()}};
     const Run text = Cli({"detect"}, env);
     QCOMPARE(text.status, 0);
-    QVERIFY2(text.out.contains(Link() + QStringLiteral(" 2400 IC-746Pro 70\n")), qPrintable(text.out + text.err));
+    // The port that opens the device comes first: what --port takes.
+    QVERIFY2(text.out.contains(QStringLiteral("COM2 2400 IC-746Pro 70 ") + Link() + QStringLiteral("\n")),
+             qPrintable(text.out + text.err));
     const Run json = Cli({"detect", "--json"}, env);
     QCOMPARE(json.status, 0);
     QVERIFY2(json.out.contains(QStringLiteral("{\"address\":\"70\",\"baud\":2400,\"device\":\"%1\",\"id\":\"66\","
-                                              "\"models\":[\"IC-746Pro\"]}").arg(Link())),
+                                              "\"models\":[\"IC-746Pro\"],\"port\":\"COM2\"}").arg(Link())),
              qPrintable(json.out));
     for (const rigsim::Frame &f : sim_->receivedFrames()) {
         QCOMPARE(int(f.to), 0x00);
