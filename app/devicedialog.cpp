@@ -1,10 +1,12 @@
 #include "devicedialog.h"
 
 #include "choicebuttons.h"
+#include "comdevice.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -32,13 +34,34 @@ DeviceDialog::DeviceDialog(const QList<SerialDevice> &devices, QWidget *parent) 
     }
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
+    auto *pathCaption = new QLabel(QStringLiteral("&Device path or network address (tcp://HOST:PORT):"), this);
+    m_path = new QLineEdit(this);
+    m_path->setObjectName(QStringLiteral("devicePathEdit"));
+    m_path->setPlaceholderText(QStringLiteral("/dev/ttyUSB0 or tcp://shack-pi:4000"));
+    pathCaption->setBuddy(m_path);
+
     m_buttons = makeChoiceButtons(this, m_list, QStringLiteral("deviceButtons"));
+    // The field says what OK chooses: a selected row puts its name there,
+    // and typing there leaves the list.
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
+        if (current)
+            m_path->setText(current->text(0));
+    });
+    connect(m_path, &QLineEdit::textEdited, this, &DeviceDialog::pathEdited);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(caption);
     layout->addWidget(m_list);
+    layout->addWidget(pathCaption);
+    layout->addWidget(m_path);
     layout->addWidget(m_buttons);
-    resize(560, 240);
+    resize(560, 280);
+}
+
+void DeviceDialog::pathEdited(const QString &text)
+{
+    m_list->setCurrentItem(nullptr);
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(isDeviceName(text.trimmed()));
 }
 
 void DeviceDialog::setCurrentRow(int row)
@@ -49,5 +72,10 @@ void DeviceDialog::setCurrentRow(int row)
 SerialDevice DeviceDialog::chosen() const
 {
     const int row = m_list->indexOfTopLevelItem(m_list->currentItem());
-    return row >= 0 ? m_devices.at(row) : SerialDevice{};
+    if (row >= 0)
+        return m_devices.at(row);
+    const QString typed = m_path->text().trimmed();
+    if (!isDeviceName(typed))
+        return {};
+    return SerialDevice{typed, typed, {}, {}, {}};
 }

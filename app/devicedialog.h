@@ -1,5 +1,6 @@
 // DeviceDialog: the serial devices to choose the rig's cable from, each with
-// its stable name, description, maker and serial number.
+// its stable name, description, maker and serial number, and a field that
+// takes any device path or a rig on the network (tcp://HOST:PORT).
 #pragma once
 
 #include "devicelist.h"
@@ -8,6 +9,7 @@
 #include <QList>
 
 class QDialogButtonBox;
+class QLineEdit;
 class QTreeWidget;
 
 class DeviceDialog : public QDialog {
@@ -18,11 +20,15 @@ public:
 
     // Selects the device in row `row` of the list.
     void setCurrentRow(int row);
-    // The selected device; an empty one when nothing is selected.
+    // The device named in the field: a row's stable name once the row is
+    // selected, else what was typed; an empty one when the field names none.
     SerialDevice chosen() const;
 
 private:
+    void pathEdited(const QString &text);
+
     QList<SerialDevice> m_devices;
     QTreeWidget *m_list = nullptr;
+    QLineEdit *m_path = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
 };

@@ -30,7 +30,8 @@ FindRigDialog::FindRigDialog(QWidget *parent) : QDialog(parent), m_finder(new Ri
     m_buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Use this rig"));
 
     connect(m_finder, &RigFinder::probing, this, [this](const QString &device, int rate) {
-        m_progress->setText(QStringLiteral("Probing %1 at %2 baud...").arg(device).arg(rate));
+        m_progress->setText(rate > 0 ? QStringLiteral("Probing %1 at %2 baud...").arg(device).arg(rate)
+                                     : QStringLiteral("Probing %1...").arg(device));
     });
     connect(m_finder, &RigFinder::deviceSkipped, this,
             [this](const QString &device, const QString &reason) { m_skipped << device + QStringLiteral(": ") + reason; });
@@ -92,7 +93,8 @@ void FindRigDialog::showFound(const FoundRig &rig)
     const QString model = names.isEmpty() ? QStringLiteral("unknown (ID %1)").arg(civ::modelIdText(rig.id))
                                           : names.join(QStringLiteral(" / "));
     auto *item = new QTreeWidgetItem(
-        m_list, {model, civ::modelIdText(rig.address), rig.device, QString::number(rig.baudRate)});
+        m_list, {model, civ::modelIdText(rig.address), rig.device,
+                 rig.baudRate > 0 ? QString::number(rig.baudRate) : QStringLiteral("the server's")});
     // The first rig found is the likely choice.
     if (!m_list->currentItem())
         m_list->setCurrentItem(item);

@@ -390,7 +390,9 @@ void MainWindow::applyFoundRig(const FoundRig &rig, const QList<SerialDevice> &d
     }
     m_portName = QStringLiteral("COM%1").arg(number);
     m_portNumber = number;
-    m_baudRate = rig.baudRate;
+    // A rig on the network runs at its server's rate; the menu's stays.
+    if (rig.baudRate > 0)
+        m_baudRate = rig.baudRate;
     reopenPort();
     // A rig whose ID no model has keeps the model chosen; its address still
     // applies.

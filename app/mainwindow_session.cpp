@@ -17,6 +17,13 @@
 #include <QLabel>
 #include <QTimer>
 
+namespace {
+// A reconnect attempt waits this long at most for a rig's server on the
+// network (a LAN answers in milliseconds, a distant station within a few
+// round trips), so that a host that is down does not freeze the window.
+constexpr int RetryConnectTimeoutMs = 500;
+}  // namespace
+
 void MainWindow::showMemory(int number, const QString &text)
 {
     // A text the operator typed and did not store stays in the drop-down
@@ -64,13 +71,20 @@ void MainWindow::retryLostPort()
         return;
     }
     const QString path = resolveComDevice(m_portNumber).path;
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    const bool network = isNetworkDevice(path);
+    if (path.isEmpty() || (!network && !QFileInfo::exists(path)))
         return;
-    // The device is back: one quiet attempt. A failure is tried again at
-    // the next tick, without a box each time.
+    // The device is back (a server on the network can only be tried): one
+    // quiet attempt. A failure is tried again at the next tick, without a
+    // box each time. A host that does not answer holds the window up for a
+    // short while only.
     const SerialPort::NotifyMode mode = m_port->notifyMode();
+    const int connectTimeout = m_port->connectTimeout();
     m_port->setNotifyMode(SerialPort::NotifyMode::None);
+    if (network)
+        m_port->setConnectTimeout(RetryConnectTimeoutMs);
     m_port->setActive(true);
+    m_port->setConnectTimeout(connectTimeout);
     m_port->setNotifyMode(mode);
     if (!m_port->isActive())
         return;

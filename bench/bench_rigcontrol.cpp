@@ -8,7 +8,6 @@
 //
 //   build/bench/bench_rigcontrol
 #include "rigsession.h"
-#include "rigfinder.h"
 #include "rigmodels.h"
 #include "rigsim.h"
 #include "seriallink.h"
@@ -208,37 +207,6 @@ void CliRead(const QString &Cli, int Baud)
     Print("tolvane-cli read (process)", Baud, f);
 }
 
-// Finding the rig: two devices, every rate of the menu, the rig on the
-// second device at the slowest rate, so every rate of both is listened to.
-void FindRig()
-{
-    QTemporaryDir dir;
-    std::vector<std::unique_ptr<rigsim::RigSim>> sims;
-    QStringList devices;
-    for (int rate : {9600, 1200}) {
-        rigsim::Options o = SimulatedRig(0);
-        o.lineRate = rate;
-        o.linkPath = dir.filePath(QStringLiteral("rig%1").arg(rate)).toStdString();
-        sims.push_back(std::make_unique<rigsim::RigSim>(o));
-        if (!sims.back()->start()) {
-            std::printf("rigsim: %s\n", sims.back()->errorString().c_str());
-            return;
-        }
-        devices << QString::fromStdString(o.linkPath);
-    }
-    RigFinder finder;
-    QEventLoop loop;
-    QObject::connect(&finder, &RigFinder::finished, &loop, &QEventLoop::quit);
-    QElapsedTimer t;
-    t.start();
-    const std::vector<int> &rates = civ::supportedBaudRates();
-    finder.start(devices, QList<int>(rates.begin(), rates.end()));
-    if (finder.isRunning())
-        loop.exec();
-    std::printf("find rig, 2 devices x %d rates: %.3f s (%d x %d ms listening), %d rigs found\n", int(rates.size()),
-                t.nsecsElapsed() / 1e9, int(2 * rates.size()), RigFinder::ListenMs, int(finder.results().size()));
-}
-
 void CpuWhileWaiting()
 {
     rigsim::Options o;
@@ -288,7 +256,6 @@ int main(int argc, char **argv)
     } else {
         std::printf("tolvane-cli not built beside the benchmark: %s\n", qPrintable(cli));
     }
-    FindRig();
     CpuWhileWaiting();
     return 0;
 }

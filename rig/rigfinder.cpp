@@ -2,112 +2,212 @@
 
 #include "civcommands.h"
 #include "civmessage.h"
+#include "civreceiver.h"
+#include "comdevice.h"
 #include "rigmodels.h"
 #include "serialport.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <cerrno>
 
-RigFinder::RigFinder(QObject *parent) : QObject(parent), m_port(new SerialPort(this))
+namespace {
+
+// One probe on the wire: the ID query (FE FE 00 E0 19 00 FD), its echo,
+// and one ID reply (FE FE E0 ra 19 00 id FD). The echo is counted as bytes
+// of its own: an interface that echoes what it has received, as a rig's
+// USB port with "CI-V USB Echo Back" does, sends it after the query.
+constexpr int QueryBytes = 7;
+constexpr int ReplyBytes = 8;
+// A byte on the line is 10 bit times: start bit, 8 data bits, stop bit.
+constexpr int BitsPerByte = 10;
+
+int wireMs(int bytes, int baudRate)
 {
-    // Failures are the finder's to tell (a busy device is skipped), not a
-    // dialog's.
-    m_port->setNotifyMode(SerialPort::NotifyMode::None);
-    m_port->setDataBits(SerialPort::DataBits::Eight);
-    m_port->setCheckParity(false);
-    m_port->setWaitOnTxFull(true);
-    m_port->onRxData = [this](SerialPort *) { received(); };
-    m_listen.setSingleShot(true);
-    m_listen.setTimerType(Qt::PreciseTimer);
-    connect(&m_listen, &QTimer::timeout, this, &RigFinder::listenEnded);
+    const int bits = bytes * BitsPerByte;
+    return (bits * 1000 + baudRate - 1) / baudRate;
 }
 
-RigFinder::~RigFinder()
+}  // namespace
+
+// ReplyMarginMs, 100 ms, covers what comes between the query's last byte
+// and the reply's arrival besides the wire time. Icom's manuals give no
+// time within which a rig answers a CI-V command, so the figure is built
+// from what is published about the part in between: FTDI's application
+// note AN232B-04 ("Data Throughput, Latency and Handshaking", section
+// "Small Amounts of Data and End of Buffer Conditions") says a USB serial
+// chip holds a short message up to its latency timer, 16 ms by default,
+// before it passes it to the computer. The echo and the reply may each wait
+// so: 32 ms. The rest, 68 ms, is the rig's own time to answer, our
+// allowance rather than a published figure. With it every rate of the
+// menu takes at most 8 x 100 ms plus 0.37 s of wire per device, and the
+// devices are probed side by side (docs/models.md, "Finding the rig").
+int RigFinder::listenMs(int baudRate)
 {
-    m_port->setActive(false);
+    return wireMs(2 * QueryBytes + ReplyBytes, std::max(baudRate, 1)) + ReplyMarginMs;
 }
+
+int RigFinder::nextReplyMs(int baudRate)
+{
+    return wireMs(ReplyBytes, std::max(baudRate, 1)) + ReplyMarginMs;
+}
+
+// One device: its own port, its own receiver, its own listening time.
+class RigFinder::Probe {
+public:
+    Probe(RigFinder *finder, const QString &device)
+        : m_finder(finder), m_device(device), m_network(isNetworkDevice(device))
+    {
+        // Failures are the finder's to tell (a busy device is skipped), not
+        // a dialog's.
+        m_port.setNotifyMode(SerialPort::NotifyMode::None);
+        m_port.setDataBits(SerialPort::DataBits::Eight);
+        m_port.setCheckParity(false);
+        m_port.setWaitOnTxFull(true);
+        m_port.setDevicePath(device);
+        m_port.onRxData = [this](SerialPort *) { received(); };
+        m_listen.setSingleShot(true);
+        m_listen.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_listen, &QTimer::timeout, finder, [this] { next(); });
+    }
+
+    bool isDone() const { return m_done; }
+
+    // The next rate, or the end of this device: past its last rate, after a
+    // rig answered, or after the one probe of a network device.
+    void next()
+    {
+        if (m_done)
+            return;
+        m_port.setActive(false);
+        const QList<int> &rates = m_finder->m_rates;
+        ++m_rate;
+        if (m_answered || m_rate >= rates.size() || (m_network && m_rate > 0)) {
+            end();
+            return;
+        }
+        const int rate = rates.at(m_rate);
+        m_port.setBaudRate(rate);
+        m_port.setActive(true);
+        if (!m_port.isActive()) {
+            const bool busy = m_port.errorCode() == EBUSY;
+            emit m_finder->deviceSkipped(m_device, busy ? QStringLiteral("in use by another program")
+                                                        : QStringLiteral("cannot be opened"));
+            end();
+            return;
+        }
+        m_receiver.reset();
+        emit m_finder->probing(m_device, m_network ? 0 : rate);
+        QByteArray query;
+        query.append(char(civ::command::ReadId));
+        query.append(char(civ::subcommand::Id));
+        m_port.writeString(civ::encodeFrame(civ::BroadcastAddress, query));
+        // A network device's line may run at any rate: the slowest is allowed for.
+        m_listen.start(listenMs(m_network ? rates.last() : rate));
+    }
+
+    void stop()
+    {
+        m_listen.stop();
+        m_port.setActive(false);
+        m_done = true;
+    }
+
+private:
+    void end()
+    {
+        stop();
+        m_finder->probeEnded();
+    }
+
+    void received()
+    {
+        std::uint8_t byte = 0;
+        while (m_port.isActive() && m_port.readChar(byte) == 1) {
+            const std::optional<civ::Message> m = m_receiver.feed(byte);
+            if (!m || m->to != civ::ControllerAddress || m->command != civ::command::ReadId)
+                continue;
+            const int rate = m_finder->m_rates.value(m_rate);
+            m_answered = true;
+            // Another rig on this line answers after this one.
+            m_listen.start(std::max(m_listen.remainingTime(), nextReplyMs(m_network ? m_finder->m_rates.last() : rate)));
+            m_finder->rigAnswered(
+                FoundRig{m_device, m_network ? 0 : rate, m->at(1), m->from, civ::modelsWithId(m->at(1))});
+        }
+    }
+
+    RigFinder *m_finder;
+    QString m_device;
+    bool m_network;
+    SerialPort m_port;
+    CivReceiver m_receiver;
+    QTimer m_listen;
+    int m_rate = -1;
+    bool m_answered = false;
+    bool m_done = false;
+};
+
+RigFinder::RigFinder(QObject *parent) : QObject(parent) {}
+
+RigFinder::~RigFinder() = default;
 
 void RigFinder::start(const QStringList &devices, QList<int> rates)
 {
     cancel();
+    // The last search's probes may be on the stack that called us (a
+    // finished() handler that starts again); they go once it has unwound.
+    for (std::unique_ptr<Probe> &p : m_probes)
+        m_retired.push_back(std::move(p));
+    m_probes.clear();
+    if (!m_retired.empty())
+        QMetaObject::invokeMethod(this, [this] { m_retired.clear(); }, Qt::QueuedConnection);
+
     std::sort(rates.begin(), rates.end(), std::greater<int>());
-    m_devices = devices;
     m_rates = rates;
-    m_device = 0;
-    m_rate = 0;
     m_found.clear();
     m_running = true;
-    next();
+    if (devices.isEmpty() || rates.isEmpty()) {
+        m_running = false;
+        emit finished(false);
+        return;
+    }
+    for (const QString &device : devices)
+        m_probes.push_back(std::make_unique<Probe>(this, device));
+    // Every device's first rate goes out before any listening ends.
+    for (std::size_t i = 0; i < m_probes.size() && m_running; ++i)
+        m_probes[i]->next();
 }
 
 void RigFinder::cancel()
 {
     if (!m_running)
         return;
-    m_listen.stop();
-    m_port->setActive(false);
+    for (std::unique_ptr<Probe> &p : m_probes)
+        p->stop();
     m_running = false;
     emit finished(true);
 }
 
-// The next rate of this device or, past its last rate, the first rate of
-// the next device that opens.
-void RigFinder::next()
+void RigFinder::rigAnswered(const FoundRig &rig)
 {
-    while (m_running) {
-        const bool sameDevice = m_port->isActive() && m_rate + 1 < m_rates.size();
-        if (m_port->isActive()) {
-            m_port->setActive(false);
-            if (!sameDevice)
-                ++m_device;
-        }
-        if (m_device >= m_devices.size() || m_rates.isEmpty()) {
-            m_running = false;
-            emit finished(false);
-            return;
-        }
-        m_rate = sameDevice ? m_rate + 1 : 0;
-        m_port->setDevicePath(m_devices.at(m_device));
-        m_port->setBaudRate(m_rates.at(m_rate));
-        m_port->setActive(true);
-        if (!m_port->isActive()) {
-            emit deviceSkipped(m_devices.at(m_device), m_port->errorCode() == EBUSY
-                                                           ? QStringLiteral("in use by another program")
-                                                           : QStringLiteral("cannot be opened"));
-            ++m_device;
-            continue;
-        }
-        m_receiver.reset();
-        emit probing(m_devices.at(m_device), m_rates.at(m_rate));
-        QByteArray query;
-        query.append(char(civ::command::ReadId));
-        query.append(char(civ::subcommand::Id));
-        m_port->writeString(civ::encodeFrame(civ::BroadcastAddress, query));
-        m_listen.start(ListenMs);
+    const bool known = std::any_of(m_found.begin(), m_found.end(), [&rig](const FoundRig &f) {
+        return f.device == rig.device && f.address == rig.address;
+    });
+    if (known)
         return;
-    }
+    m_found << rig;
+    emit found(rig);
 }
 
-void RigFinder::received()
+void RigFinder::probeEnded()
 {
-    std::uint8_t byte = 0;
-    while (m_port->isActive() && m_port->readChar(byte) == 1) {
-        const std::optional<civ::Message> m = m_receiver.feed(byte);
-        if (!m || m->to != civ::ControllerAddress || m->command != civ::command::ReadId)
-            continue;
-        FoundRig rig{m_devices.value(m_device), m_rates.value(m_rate), m->at(1), m->from,
-                     civ::modelsWithId(m->at(1))};
-        const bool known = std::any_of(m_found.begin(), m_found.end(), [&rig](const FoundRig &f) {
-            return f.device == rig.device && f.address == rig.address && f.baudRate == rig.baudRate;
-        });
-        if (known)
-            continue;
-        m_found << rig;
-        emit found(rig);
-    }
-}
-
-void RigFinder::listenEnded()
-{
-    next();
+    if (!m_running)
+        return;
+    const bool allDone =
+        std::all_of(m_probes.begin(), m_probes.end(), [](const std::unique_ptr<Probe> &p) { return p->isDone(); });
+    if (!allDone)
+        return;
+    m_running = false;
+    emit finished(false);
 }

@@ -1,24 +1,27 @@
-// RigFinder: which rig answers where. It opens each device in turn, at each
-// rate (fastest first), sends only the ID query to every device on the line
-// (FE FE 00 E0 19 00 FD) and listens for a short while; every ID reply
-// addressed to us is a rig found: its ID (the model), the address it
-// answered from, the device and the rate. It writes nothing else, and a
-// device that is busy (another program has it) is skipped.
+// RigFinder: which rig answers where. It probes every device at once, each
+// at each rate from the fastest down: it sends only the ID query to every
+// device on the line (FE FE 00 E0 19 00 FD) and listens as long as the query
+// and an answer take on the wire at that rate, plus a margin for the rig.
+// Every ID reply addressed to us is a rig found: its ID (the model), the
+// address it answered from, the device and the rate. All rigs of one CI-V
+// line share its rate, so a device where a rig answered is not tried at the
+// slower rates: each rig is found once, at the fastest rate it answers
+// (a rig whose port is set to "Auto" answers at several). The finder writes
+// nothing else, and a device that is busy (another program has it) is
+// skipped.
 #pragma once
 
-#include "civreceiver.h"
-
+#include <QList>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstdint>
-
-class SerialPort;
+#include <memory>
+#include <vector>
 
 struct FoundRig {
     QString device;
-    int baudRate = 0;
+    int baudRate = 0;          // 0: a rig on the network, at whatever rate its server's line runs
     std::uint8_t id = 0;       // what the rig answered the ID query with
     std::uint8_t address = 0;  // the address its answer came from
     QStringList models;        // the models with that ID (several rigs may share one)
@@ -28,37 +31,43 @@ class RigFinder : public QObject {
     Q_OBJECT
 
 public:
-    // How long each rate of each device is listened to.
-    static constexpr int ListenMs = 300;
+    // What is allowed beyond the wire time for a rig's answer to reach us
+    // (see rigfinder.cpp for where the figure comes from).
+    static constexpr int ReplyMarginMs = 100;
+    // How long one rate of a device is listened to: the query, its echo and
+    // one reply on the wire at that rate, and the margin.
+    static int listenMs(int baudRate);
+    // After a reply, how long a further rig on the same line has to answer.
+    static int nextReplyMs(int baudRate);
 
     explicit RigFinder(QObject *parent = nullptr);
     ~RigFinder() override;
 
-    // Probes the devices at the rates; progress and results come as signals,
-    // finished() last. A running search is cancelled first.
+    // Probes the devices at the rates, all devices side by side; progress
+    // and results come as signals, finished() last. A running search is
+    // cancelled first. A network device (tcp://) is probed once: the rate
+    // of the rig's line is its server's.
     void start(const QStringList &devices, QList<int> rates);
     void cancel();
     bool isRunning() const { return m_running; }
     QList<FoundRig> results() const { return m_found; }
 
 signals:
+    // A device is being listened to at a rate (0 for a network device).
     void probing(const QString &device, int baudRate);
     void deviceSkipped(const QString &device, const QString &reason);
     void found(const FoundRig &rig);
     void finished(bool cancelled);
 
 private:
-    void next();
-    void listenEnded();
-    void received();
+    class Probe;
 
-    SerialPort *m_port;
-    CivReceiver m_receiver;
-    QTimer m_listen;
-    QStringList m_devices;
+    void rigAnswered(const FoundRig &rig);
+    void probeEnded();
+
+    std::vector<std::unique_ptr<Probe>> m_probes;
+    std::vector<std::unique_ptr<Probe>> m_retired;  // a finished search's, deleted from the event loop
     QList<int> m_rates;
-    int m_device = 0;
-    int m_rate = 0;
     bool m_running = false;
     QList<FoundRig> m_found;
 };

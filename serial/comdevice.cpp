@@ -8,6 +8,20 @@
 #include <grp.h>
 #include <sys/stat.h>
 
+bool isNetworkDevice(const QString &path)
+{
+    return comm::IsNetworkDevice(path.toStdString());
+}
+
+bool isDeviceName(const QString &name)
+{
+    if (isNetworkDevice(name)) {
+        std::string host, port;
+        return comm::SplitNetworkAddress(name.toStdString(), host, port);
+    }
+    return name.startsWith(QLatin1Char('/')) && name.size() > 1;
+}
+
 ComDevice defaultComDevice(int n)
 {
     return {QStringLiteral("/dev/ttyS%1").arg(n - 1), {}, {}};
@@ -63,6 +77,29 @@ QString openFailureText(int n, const QString &path, int code, const QString &mis
         break;
     default:
         break;
+    }
+    if (isNetworkDevice(path)) {
+        switch (code) {
+        case EINVAL:
+            text += QStringLiteral("\nA rig on the network is written tcp://HOST:PORT, for example "
+                                   "tcp://shack-pi:4000 or tcp://[2001:db8::7]:4000.");
+            break;
+        case ECONNREFUSED:
+            text += QStringLiteral("\nNothing accepts connections at that port: is ser2net or socat running "
+                                   "there, on that port?");
+            break;
+        case ETIMEDOUT:
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+            text += QStringLiteral("\nThe host could not be reached: check the name, the network and any "
+                                   "firewall between.");
+            break;
+        case comm::kErrorHostNotFound:
+            text += QStringLiteral("\nCheck the host name.");
+            break;
+        default:
+            break;
+        }
     }
     return text;
 }

@@ -13,6 +13,13 @@ struct ComDevice {
     QString missingHint;  // added to the report when there is no such device: how to point COM<n> elsewhere
 };
 
+// A device named "tcp://HOST:PORT": the rig's serial line served over the
+// network (ser2net in raw mode, socat), opened as a connection.
+bool isNetworkDevice(const QString &path);
+// What a user may name a device by: an absolute path, or a network device
+// of the form tcp://HOST:PORT.
+bool isDeviceName(const QString &name);
+
 // /dev/ttyS<n-1>, the serial port that COM<n> stands for when nothing else
 // is said.
 ComDevice defaultComDevice(int n);

@@ -61,6 +61,8 @@ std::string ErrorText(int code)
 {
     if (code == kErrorIoPending)
         return "Overlapped I/O operation is in progress";
+    if (code == kErrorHostNotFound)
+        return "No such host is known";
     char buffer[256];
     return strerror_r(code, buffer, sizeof buffer);
 }
@@ -96,6 +98,8 @@ bool CommPort::Open(const std::string &path)
         if (fd_ >= 0)
             return Fail(EBUSY);
     }
+    if (IsNetworkDevice(path))
+        return OpenNetwork(path);
     // O_NONBLOCK: neither the open (carrier) nor any transfer may block;
     // O_NOCTTY: the port never becomes our controlling terminal.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -149,13 +153,18 @@ bool CommPort::Open(const std::string &path)
     t.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSANOW, &t);
 
-    int bits = 0;
-    const bool modemLines = ioctl(fd, TIOCMGET, &bits) == 0;
-
     std::lock_guard<std::mutex> lock(mu_);
-    fd_ = fd;
     exclusiveOurs_ = exclusiveOurs;
     found_ = found;
+    AdoptLocked(fd, false);
+    return true;
+}
+
+void CommPort::AdoptLocked(int fd, bool network)
+{
+    int bits = 0;
+    fd_ = fd;
+    network_ = network;
     closing_ = false;
     mask_ = 0;
     rxQueue_.clear();
@@ -163,9 +172,14 @@ bool CommPort::Open(const std::string &path)
     txEmptyPending_ = false;
     txDraining_ = false;
     txBacklog_ = 0;
-    modemLines_ = modemLines;
+    modemLines_ = !network && ioctl(fd, TIOCMGET, &bits) == 0;
     lines_ = SampleLinesLocked();
-    return true;
+}
+
+bool CommPort::IsNetwork() const
+{
+    std::lock_guard<std::mutex> lock(mu_);
+    return fd_ >= 0 && network_;
 }
 
 bool CommPort::Close()
@@ -178,14 +192,17 @@ bool CommPort::Close()
     waitersGone_.wait(lock, [this] { return waiters_ == 0; });
     // At once rather than after the output has drained: a device held up by
     // flow control would never let the close finish. A device that has hung
-    // up refuses both (EIO); there is nothing left to give back then.
-    detail::SetLineSettings(fd_, found_);
+    // up refuses both (EIO); there is nothing left to give back then. A
+    // connection has no line settings of its own.
+    if (!network_)
+        detail::SetLineSettings(fd_, found_);
     if (exclusiveOurs_)
         ioctl(fd_, TIOCNXCL);
     exclusiveOurs_ = false;
     const int rc = ::close(fd_);  // also releases the flock
     const int code = errno;
     fd_ = -1;
+    network_ = false;
     closing_ = false;
     rxQueue_.clear();
     txEmptyPending_ = false;
@@ -265,6 +282,11 @@ bool CommPort::SetCommState(const DCB &dcb)
         return Fail(EBADF);
     if (dcb.BaudRate == 0)
         return Fail(EINVAL);
+    // The server at the far end drives the serial line at the settings it
+    // was given (ser2net's port line, socat's options); nothing travels
+    // over the connection to change them.
+    if (network_)
+        return true;
 
     struct termios t {};
     if (tcgetattr(fd_, &t) != 0 || !BuildTermios(dcb, t))

@@ -26,6 +26,19 @@ namespace comm {
 // "Still in progress": a write that did not finish within its time limit.
 // Far above every errno value, so it never means anything else.
 constexpr int kErrorIoPending = 997;
+// A network device's host name that the resolver does not know (the code
+// Windows sockets give it).
+constexpr int kErrorHostNotFound = 11001;
+
+// How long opening a network device waits for the connection at most.
+constexpr int kConnectTimeoutMs = 3000;
+
+// True for a device named "tcp://HOST:PORT": CI-V bytes over a raw TCP
+// connection, as ser2net's raw mode or socat serve a rig's serial line.
+bool IsNetworkDevice(const std::string &path);
+// Splits "tcp://HOST:PORT" into its host (without the brackets of an IPv6
+// address) and port 1..65535; false when the name is not of that form.
+bool SplitNetworkAddress(const std::string &path, std::string &host, std::string &port);
 
 // The system's last error code on this thread (errno).
 int LastError();
@@ -142,7 +155,19 @@ public:
     // EBUSY.
     // The line is set raw (no echo, no line editing) at once. A refused
     // open leaves the device as it was.
+    //
+    // "tcp://HOST:PORT" (HOST a name, an IPv4 address or [an IPv6
+    // address]) connects to the serial line that a server there carries,
+    // within kConnectTimeoutMs. The far end's line settings are the
+    // server's: SetCommState takes the block and applies nothing, and the
+    // modem lines fail as on a pty. The far end closing the connection ends
+    // an event wait with EIO, as a hang-up does.
     bool Open(const std::string &path);
+    // The open device is a network connection.
+    bool IsNetwork() const;
+    // How long a later Open() of a network device waits for the connection
+    // (kConnectTimeoutMs unless set; at least 1 ms).
+    void SetConnectTimeout(int ms);
     bool IsOpen() const;
     // CloseHandle: ends a pending event wait, gives the device back the line
     // settings it had when it was opened, then releases it. A device that is
@@ -209,10 +234,16 @@ private:
     LineSample SampleLinesLocked() const;
     std::uint32_t LineEvents(const LineSample &before, const LineSample &now) const;
     void NoteWriteDoneLocked();
+    // Open() for "tcp://HOST:PORT".
+    bool OpenNetwork(const std::string &path);
+    // Takes over an open descriptor (a tty or a connection).
+    void AdoptLocked(int fd, bool network);
 
     mutable std::mutex mu_;
     std::condition_variable waitersGone_;
     int fd_ = -1;
+    bool network_ = false;          // fd_ is a TCP connection, not a tty
+    int connectTimeoutMs_ = kConnectTimeoutMs;
     bool exclusiveOurs_ = false;    // we set the exclusive mode, and end it
     detail::LineSettings found_;    // the line settings at open
     int doorbell_ = -1;  // eventfd that ends a pending poll

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,6 +32,18 @@ bool CommPort::PurgeComm(std::uint32_t flags)
         return Fail(EINVAL);
     // Transfers run to their end inside ReadFile and WriteFile, so no
     // transfer is ever left pending for the abort flags to end.
+    if (network_) {
+        // What a connection has taken cannot be called back; what has
+        // arrived is read and dropped.
+        if (flags & PURGE_TXCLEAR)
+            txDraining_ = false;
+        if (flags & PURGE_RXCLEAR) {
+            rxQueue_.clear();
+            FillRxLocked();
+            rxQueue_.clear();
+        }
+        return true;
+    }
     if (flags & PURGE_TXCLEAR) {
         if (tcflush(fd_, TCOFLUSH) != 0)
             return false;
@@ -116,12 +129,14 @@ bool CommPort::WriteFile(const void *data, std::uint32_t size, std::uint32_t &wr
 {
     written = 0;
     int fd;
+    bool network;
     COMMTIMEOUTS timeouts;
     {
         std::lock_guard<std::mutex> lock(mu_);
         if (fd_ < 0)
             return Fail(EBADF);
         fd = fd_;
+        network = network_;
         timeouts = timeouts_;
     }
     if (size == 0)
@@ -145,7 +160,10 @@ bool CommPort::WriteFile(const void *data, std::uint32_t size, std::uint32_t &wr
     bool ok = true;
     int code = 0;
     while (written < size) {
-        const ssize_t n = ::write(fd, bytes + written, size - written);
+        // A connection the far end has closed fails with EPIPE instead of
+        // raising SIGPIPE, which would end the program.
+        const ssize_t n = network ? ::send(fd, bytes + written, size - written, MSG_NOSIGNAL)
+                                  : ::write(fd, bytes + written, size - written);
         if (n > 0) {
             written += static_cast<std::uint32_t>(n);
             continue;

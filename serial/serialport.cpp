@@ -95,6 +95,14 @@ SerialPort::~SerialPort()
 }
 
 void SerialPort::setDevicePath(const QString &path) { d->m_fixedDevicePath = path; }
+int SerialPort::connectTimeout() const { return d->m_connectTimeoutMs; }
+
+void SerialPort::setConnectTimeout(int ms)
+{
+    d->m_connectTimeoutMs = std::max(ms, 1);
+    d->m_handle.SetConnectTimeout(d->m_connectTimeoutMs);
+}
+
 QString SerialPort::devicePath() const { return d->m_devicePath; }
 
 SerialPort::Port SerialPort::port() const { return d->m_port; }
@@ -396,8 +404,10 @@ void SerialPort::Private::showError(std::int32_t code, const QString &text)
 
 bool SerialPort::Private::isLineGone(int code)
 {
-    // What a tty answers once its far end has hung up or its device is gone.
-    return code == EIO || code == ENXIO || code == ENODEV || code == EPIPE;
+    // What a tty answers once its far end has hung up or its device is gone,
+    // and a connection once its far end has closed or vanished.
+    return code == EIO || code == ENXIO || code == ENODEV || code == EPIPE || code == ECONNRESET ||
+           code == ETIMEDOUT || code == ENOTCONN;
 }
 
 void SerialPort::Private::loseConnection(int code)

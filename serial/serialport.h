@@ -70,6 +70,10 @@ public:
     void setDevicePath(const QString &path);
     // The device of the current or last open.
     QString devicePath() const;
+    // How long opening a tcp://HOST:PORT device waits for the connection, in
+    // milliseconds (3000 unless set). Opening blocks the calling thread.
+    int connectTimeout() const;
+    void setConnectTimeout(int ms);
     static DialogHandler dialogHandler();
 
     // Properties (getter / setter pairs).

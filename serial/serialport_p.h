@@ -113,6 +113,7 @@ struct SerialPort::Private {
     bool m_lineLost = false;  // the last open ended because the line was lost
     QString m_devicePath;     // the device of the current or last open
     QString m_fixedDevicePath;
+    int m_connectTimeoutMs = comm::kConnectTimeoutMs;
     int m_inDelivery = 0;     // main thread: deliveries being run just now
     std::uint32_t m_rxDeliveries = 0;  // main thread: receive events run
 

@@ -67,13 +67,18 @@ QList<SerialDevice> knownDevices(const SerialDeviceLister &lister)
         const ComDevice mapped = resolveComDevice(n);
         const bool explicitlyMapped = !qgetenv(stored::deviceVariable(n)).isEmpty() ||
                                       QSettings(stored::Organisation, stored::Application).contains(stored::deviceEntry(n));
-        if (!explicitlyMapped || mapped.path.isEmpty() || !QFileInfo::exists(mapped.path))
+        // A rig on the network cannot be seen to be there; it is listed, and
+        // searched, as long as a port names it.
+        const bool network = isNetworkDevice(mapped.path);
+        if (!explicitlyMapped || mapped.path.isEmpty() || (!network && !QFileInfo::exists(mapped.path)))
             continue;
         const QString target = canonical(mapped.path);
         const bool listed = std::any_of(list.begin(), list.end(),
                                         [&target](const SerialDevice &d) { return canonical(d.path) == target; });
         if (!listed)
-            list << SerialDevice{mapped.path, mapped.path, QStringLiteral("COM%1's device").arg(n), {}, {}};
+            list << SerialDevice{mapped.path, mapped.path,
+                                 (network ? QStringLiteral("COM%1's rig on the network") : QStringLiteral("COM%1's device")).arg(n),
+                                 {}, {}};
     }
     return list;
 }

@@ -6,6 +6,7 @@
 #include "rigmodels.h"
 #include "rigsim.h"
 #include "simrig.h"
+#include "tcpserver.h"
 
 #include <QDir>
 #include <QFile>
@@ -188,6 +189,7 @@ private slots:
     void help();
     void detectFindsTheRig();
     void detectWithoutARig();
+    void rigOverTheNetwork();
     void everyModel_data();
     void everyModel();
     void laterRigReadAndWrite_data();
@@ -691,14 +693,14 @@ void TestCli::usageErrors_data()
         << QStringList{"--port", "LINK", "--model", "IC-756Pro", "write", "--serial", "5"}
         << "the IC-756Pro has no serial setting";
     QTest::newRow("--port nonsense") << QStringList{"--port", "nonsense", "--model", "IC-756Pro2", "read"}
-                                     << "--port must be COM1..COM8 or a device path";
+                                     << "--port must be COM1..COM8, a device path or tcp://HOST:PORT";
     // The window's COM menu ends at COM8, and so does the tool.
     QTest::newRow("--port COM9") << QStringList{"--port", "COM9", "--model", "IC-756Pro2", "read"}
-                                 << "--port must be COM1..COM8 or a device path";
+                                 << "--port must be COM1..COM8, a device path or tcp://HOST:PORT";
     // A first run: no settings of the window's and no --port.
     QTest::newRow("no port at all") << QStringList{"--model", "IC-756Pro2", "read"}
-                                    << "no port is set: give --port COMn or a device path, or find the rig with "
-                                       "'tolvane-cli detect'";
+                                    << "no port is set: give --port COMn, a device path or tcp://HOST:PORT, or "
+                                       "find the rig with 'tolvane-cli detect'";
     QTest::newRow("--address ZZ") << line + QStringList{"--address", "ZZ", "read"}
                                   << "'ZZ' is not a valid hexadecimal CI-V address";
     QTest::newRow("unknown model") << QStringList{"--port", "LINK", "--model", "IC-R8600", "read"}
@@ -896,11 +898,13 @@ void TestCli::detectFindsTheRig()
     const QMap<QString, QString> env{{QStringLiteral("TOLVANE_COM2"), Link()}};
     const Run text = Cli({"detect"}, env);
     QCOMPARE(text.status, 0);
-    QVERIFY2(text.out.contains(Link() + QStringLiteral(" 2400 IC-746Pro 70\n")), qPrintable(text.out + text.err));
+    // The port that opens the device comes first: what --port takes.
+    QVERIFY2(text.out.contains(QStringLiteral("COM2 2400 IC-746Pro 70 ") + Link() + QStringLiteral("\n")),
+             qPrintable(text.out + text.err));
     const Run json = Cli({"detect", "--json"}, env);
     QCOMPARE(json.status, 0);
     QVERIFY2(json.out.contains(QStringLiteral("{\"address\":\"70\",\"baud\":2400,\"device\":\"%1\",\"id\":\"66\","
-                                              "\"models\":[\"IC-746Pro\"]}").arg(Link())),
+                                              "\"models\":[\"IC-746Pro\"],\"port\":\"COM2\"}").arg(Link())),
              qPrintable(json.out));
     for (const rigsim::Frame &f : sim_->receivedFrames()) {
         QCOMPARE(int(f.to), 0x00);
@@ -918,6 +922,33 @@ void TestCli::detectWithoutARig()
     QVERIFY2(r.err.contains(QStringLiteral("no rig answered")), qPrintable(r.err));
     QVERIFY2(r.err.contains(quiet.path()), qPrintable(r.err));
     QCOMPARE(r.out, QString());
+}
+
+// --port tcp://HOST:PORT: the rig's line served by socat, read and written
+// as a local one; a server that is not there is named by its address.
+void TestCli::rigOverTheNetwork()
+{
+    QVERIFY(StartSim({Rig("IC-756Pro2")}));
+    SocatBridge bridge(Link());
+    QVERIFY(bridge.start());
+    const Run read = Cli({"--port", bridge.address(), "--model", "IC-756Pro2", "read"});
+    QCOMPARE(read.err, QString());
+    QCOMPARE(read.status, 0);
+    QCOMPARE(ValueLines(read.out), FixtureSet("IC-756Pro2"));
+
+    // socat serves one connection; the next run has a server of its own.
+    QVERIFY(bridge.start());
+    // A COM port mapped to the address opens it as well.
+    const Run write = Cli({"--port", "COM4", "--model", "IC-756Pro2", "write", "--m3", "AGN?"},
+                          {{QStringLiteral("TOLVANE_COM4"), bridge.address()}});
+    QCOMPARE(write.status, 0);
+    QCOMPARE(QString::fromStdString(sim_->device().memories.at(2)).trimmed(), QStringLiteral("AGN?"));
+
+    bridge.stop();
+    const Run refused = Cli({"--port", bridge.address(), "--model", "IC-756Pro2", "read"});
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.startsWith(QStringLiteral("tolvane-cli: Cannot open %1: Connection refused.").arg(bridge.address())),
+             qPrintable(refused.err));
 }
 
 void TestCli::everyModel_data()

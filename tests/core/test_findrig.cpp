@@ -10,8 +10,11 @@
 #include "rigfixture.h"
 #include "rigmodels.h"
 #include "storednames.h"
+#include "tcpserver.h"
 
 #include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -49,7 +52,9 @@ private slots:
     void cancelStopsTheSearch();
     void portMenuNamesTheDevices();
     void chooseDeviceAssignsItsStableName();
+    void chooseDeviceTakesATypedPathOrAddress();
     void lostLineIsTakenUpWhenTheDeviceReturns();
+    void lostConnectionIsTakenUpWhenTheServerReturns();
 
 private:
     // A rig on a line of its own, reached through the link dir/<name>, and
@@ -309,6 +314,63 @@ void TestFindRig::chooseDeviceAssignsItsStableName()
     QVERIFY(sims_[1]->stats().framesReceived > 0);
 }
 
+// The field under the list names any device: OK takes a path or a network
+// address and nothing else, and the port opens what was typed. A network
+// device a port names is listed from then on.
+void TestFindRig::chooseDeviceTakesATypedPathOrAddress()
+{
+    QVERIFY(AddRig(QStringLiteral("rigA"), Rig("IC-756Pro"), 0));
+    rigsim::Options o;
+    o.devices = {Rig("IC-756Pro")};
+    o.linkPath = Link(QStringLiteral("remote")).toStdString();
+    sims_.push_back(std::make_unique<rigsim::RigSim>(o));
+    QVERIFY(sims_.back()->start());
+    SocatBridge server(Link(QStringLiteral("remote")));
+    QVERIFY(server.start());
+    OpenWindow(Link(QStringLiteral("rigA")));
+    MainWindow &w = *window_;
+
+    action(w, QStringLiteral("chooseDeviceAction"))->trigger();
+    auto *dialog = named<DeviceDialog>(w, QStringLiteral("deviceDialog"));
+    auto *list = named<QTreeWidget>(*dialog, QStringLiteral("deviceList"));
+    auto *field = named<QLineEdit>(*dialog, QStringLiteral("devicePathEdit"));
+    QPushButton *ok = named<QDialogButtonBox>(*dialog, QStringLiteral("deviceButtons"))->button(QDialogButtonBox::Ok);
+    dialog->setCurrentRow(0);
+    QCOMPARE(field->text(), Link(QStringLiteral("rigA")));
+    const QList<std::pair<QString, bool>> typed{
+        {QStringLiteral("ttyUSB0"), false},           {QStringLiteral("/"), false},
+        {QStringLiteral("tcp://shack-pi"), false},    {QStringLiteral("tcp://shack-pi:99999"), false},
+        {QStringLiteral("COM2"), false},              {QStringLiteral(""), false},
+        {QStringLiteral("/dev/ttyUSB7"), true},       {QStringLiteral("tcp://[2001:db8::7]:4000"), true},
+        {QStringLiteral(" tcp://shack-pi:4000 "), true}};
+    for (const auto &[text, accepted] : typed) {
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        if (text.isEmpty())
+            QTest::keyClick(field, Qt::Key_Backspace);
+        QVERIFY2(!list->currentItem(), qPrintable(text));
+        QVERIFY2(ok->isEnabled() == accepted, qPrintable(text));
+        QCOMPARE(dialog->chosen().path, accepted ? text.trimmed() : QString());
+    }
+    field->selectAll();
+    QTest::keyClicks(field, server.address());
+    QTest::keyClick(field, Qt::Key_Return);
+    QCOMPARE(setting(stored::deviceEntry(1)), server.address());
+    QVERIFY(w.port()->isActive());
+    QCOMPARE(w.port()->devicePath(), server.address());
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(boxes_->texts, QStringList());
+
+    action(w, QStringLiteral("chooseDeviceAction"))->trigger();
+    dialog = named<DeviceDialog>(w, QStringLiteral("deviceDialog"));
+    list = named<QTreeWidget>(*dialog, QStringLiteral("deviceList"));
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(list->topLevelItem(1)->text(0), server.address());
+    QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("COM1's rig on the network"));
+    dialog->reject();
+}
+
 void TestFindRig::lostLineIsTakenUpWhenTheDeviceReturns()
 {
     rigsim::Options o;
@@ -336,6 +398,44 @@ void TestFindRig::lostLineIsTakenUpWhenTheDeviceReturns()
                               QStringLiteral("Reconnected to COM1 (%1)").arg(Link(QStringLiteral("cable"))), 8000);
     QVERIFY(w.port()->isActive());
     QVERIFY(!isRed(portLabel(w)));
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(boxes_->texts.size(), 1);
+}
+
+// A rig on the network whose server goes away is a pulled cable: one box,
+// "Port closed", quiet attempts on the reconnect timer, and a fresh read
+// once the server is back at the same address.
+void TestFindRig::lostConnectionIsTakenUpWhenTheServerReturns()
+{
+    rigsim::Options o;
+    o.devices = {Rig("IC-756Pro2")};
+    o.linkPath = Link(QStringLiteral("remote")).toStdString();
+    sims_.push_back(std::make_unique<rigsim::RigSim>(o));
+    QVERIFY(sims_.back()->start());
+    SocatBridge server(Link(QStringLiteral("remote")));
+    QVERIFY(server.start());
+    OpenWindow(server.address());
+    MainWindow &w = *window_;
+    windowtest::modelAction(w, QStringLiteral("IC-756Pro2"))->trigger();
+    QVERIFY(w.port()->isActive());
+    QCOMPARE(w.port()->devicePath(), server.address());
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+
+    server.stop();
+    QTRY_VERIFY(!w.port()->isActive());
+    w.session()->step();
+    QCOMPARE(w.statusText(0), QStringLiteral("Port closed"));
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY2(boxes_->texts.first().startsWith(QStringLiteral("The connection to COM1 (%1) was lost").arg(server.address())),
+             qPrintable(boxes_->texts.first()));
+    QTest::qWait(3500);  // at least one attempt finds nothing listening, without a word
+    QVERIFY(!w.port()->isActive());
+    QCOMPARE(boxes_->texts.size(), 1);
+
+    QVERIFY(server.start());
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(1), QStringLiteral("Reconnected to COM1 (%1)").arg(server.address()), 8000);
     w.session()->step();
     QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
     QCOMPARE(boxes_->texts.size(), 1);

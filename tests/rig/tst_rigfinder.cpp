@@ -1,8 +1,10 @@
-// Finding the rig: every device at every rate, with the ID query only,
-// against simulated rigs on pseudo-terminals.
+// Finding the rig: every device side by side, each rate from the fastest
+// down to the first that a rig answers at, with the ID query only, against
+// simulated rigs on pseudo-terminals (and one served over TCP by socat).
 #include "pty.h"
 #include "rigfinder.h"
 #include "rigsim.h"
+#include "tcpserver.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -16,11 +18,12 @@ const QList<int> Rates{1200, 2400, 4800, 9600, 19200};
 
 // A simulated rig listening at its own rate, behind a link in dir.
 std::unique_ptr<rigsim::RigSim> RigAt(const QTemporaryDir &dir, const char *name, std::vector<rigsim::DeviceOptions> rigs,
-                                      int rate)
+                                      int rate, int wireBaud = 0)
 {
     rigsim::Options o;
     o.devices = std::move(rigs);
     o.lineRate = rate;
+    o.faults.baud = wireBaud;
     o.linkPath = dir.filePath(QString::fromLatin1(name)).toStdString();
     auto sim = std::make_unique<rigsim::RigSim>(o);
     if (!sim->start())
@@ -35,6 +38,16 @@ rigsim::DeviceOptions Device(const char *model, int address = -1)
     if (address >= 0)
         d.address = address;
     return d;
+}
+
+// The rates a device was probed at, in order.
+QList<int> RatesProbed(const QSignalSpy &probing, const QString &device)
+{
+    QList<int> rates;
+    for (const QList<QVariant> &call : probing)
+        if (call.at(0).toString() == device)
+            rates << call.at(1).toInt();
+    return rates;
 }
 
 QString Found(const FoundRig &r)
@@ -56,6 +69,8 @@ QStringList Search(RigFinder &finder, const QStringList &devices)
     QStringList found;
     for (const FoundRig &r : finder.results())
         found << Found(r);
+    // The devices answer side by side, in no set order.
+    found.sort();
     return found;
 }
 }  // namespace
@@ -64,52 +79,81 @@ class TestRigFinder : public QObject {
     Q_OBJECT
 
 private slots:
-    void oneRigAtItsRate_data();
-    void oneRigAtItsRate();
-    void twoRigsOnTwoDevices();
+    void oneRigFromTheFastestRateDownToItsOwn_data();
+    void oneRigFromTheFastestRateDownToItsOwn();
+    void devicesSideBySide();
+    void fourRigsOnOnePacedLineAtTheSlowestRate();
     void busyDeviceIsSkipped();
     void nothingFound();
+    void rigOnTheNetworkIsProbedOnce();
     void cancel();
 };
 
-void TestRigFinder::oneRigAtItsRate_data()
+void TestRigFinder::oneRigFromTheFastestRateDownToItsOwn_data()
 {
-    QTest::addColumn<int>("rate");
-    QTest::newRow("19200") << 19200;
-    QTest::newRow("1200") << 1200;
+    QTest::addColumn<int>("rate");  // 0: the rig answers at any rate ("Auto")
+    QTest::addColumn<QList<int>>("probed");
+    QTest::newRow("19200") << 19200 << QList<int>{19200};
+    QTest::newRow("4800") << 4800 << QList<int>{19200, 9600, 4800};
+    QTest::newRow("1200") << 1200 << QList<int>{19200, 9600, 4800, 2400, 1200};
+    QTest::newRow("any rate") << 0 << QList<int>{19200};
 }
 
-// The rig answers at its own rate only; nothing but ID queries reaches it,
-// fastest rate first.
-void TestRigFinder::oneRigAtItsRate()
+// The rig is found once, at the fastest rate it answers, and the device is
+// not tried at slower rates; nothing but ID queries reaches it.
+void TestRigFinder::oneRigFromTheFastestRateDownToItsOwn()
 {
     QFETCH(int, rate);
+    QFETCH(QList<int>, probed);
     QTemporaryDir dir;
     auto sim = RigAt(dir, "rig", {Device("IC-756Pro2")}, rate);
     QVERIFY(sim);
     RigFinder finder;
     QSignalSpy probing(&finder, &RigFinder::probing);
-    QCOMPARE(Search(finder, {QString::fromStdString(sim->linkPath())}),
-             QStringList{QStringLiteral("rig %1 64 from 64 (IC-756Pro2)").arg(rate)});
-    QCOMPARE(probing.count(), Rates.size());
-    QCOMPARE(probing.first().at(1).toInt(), 19200);
-    QCOMPARE(probing.last().at(1).toInt(), 1200);
+    const QString device = QString::fromStdString(sim->linkPath());
+    QCOMPARE(Search(finder, {device}), QStringList{QStringLiteral("rig %1 64 from 64 (IC-756Pro2)").arg(probed.last())});
+    QCOMPARE(RatesProbed(probing, device), probed);
     for (const rigsim::Frame &f : sim->receivedFrames()) {
         QCOMPARE(int(f.to), 0x00);
         QCOMPARE(QByteArray(reinterpret_cast<const char *>(f.body.data()), int(f.body.size())), QByteArray("\x19\x00", 2));
     }
-    QCOMPARE(int(sim->stats().framesReceived), Rates.size());
+    QCOMPARE(int(sim->stats().framesReceived), probed.size());
 }
 
-void TestRigFinder::twoRigsOnTwoDevices()
+// Every device's fastest rate goes out before any device moves on; each
+// device then goes its own way down the rates.
+void TestRigFinder::devicesSideBySide()
 {
     QTemporaryDir dir;
     auto a = RigAt(dir, "a", {Device("IC-746Pro", 0x70)}, 9600);
     auto b = RigAt(dir, "b", {Device("IC-756Pro"), Device("IC-746")}, 4800);
     QVERIFY(a && b);
+    const QString pathA = QString::fromStdString(a->linkPath());
+    const QString pathB = QString::fromStdString(b->linkPath());
     RigFinder finder;
-    QCOMPARE(Search(finder, {QString::fromStdString(a->linkPath()), QString::fromStdString(b->linkPath())}),
-             (QStringList{"a 9600 66 from 70 (IC-746Pro)", "b 4800 5c from 5c (IC-756Pro)", "b 4800 56 from 56 (IC-746)"}));
+    QSignalSpy probing(&finder, &RigFinder::probing);
+    QCOMPARE(Search(finder, {pathA, pathB}),
+             (QStringList{"a 9600 66 from 70 (IC-746Pro)", "b 4800 56 from 56 (IC-746)", "b 4800 5c from 5c (IC-756Pro)"}));
+    QVERIFY(probing.size() >= 2);
+    QCOMPARE(probing.at(0), (QList<QVariant>{pathA, 19200}));
+    QCOMPARE(probing.at(1), (QList<QVariant>{pathB, 19200}));
+    QCOMPARE(RatesProbed(probing, pathA), (QList<int>{19200, 9600}));
+    QCOMPARE(RatesProbed(probing, pathB), (QList<int>{19200, 9600, 4800}));
+}
+
+// Every byte takes its wire time at 1200 baud, and four rigs answer one
+// after another: the listening time follows the rate and stretches for
+// each further answer, so none is missed.
+void TestRigFinder::fourRigsOnOnePacedLineAtTheSlowestRate()
+{
+    QTemporaryDir dir;
+    auto sim = RigAt(dir, "line", {Device("IC-756Pro"), Device("IC-746"), Device("IC-756Pro2"), Device("IC-746Pro")},
+                     1200, 1200);
+    QVERIFY(sim);
+    RigFinder finder;
+    QCOMPARE(Search(finder, {QString::fromStdString(sim->linkPath())}),
+             (QStringList{"line 1200 56 from 56 (IC-746)", "line 1200 5c from 5c (IC-756Pro)",
+                          "line 1200 64 from 64 (IC-756Pro2)", "line 1200 66 from 66 (IC-746Pro)"}));
 }
 
 void TestRigFinder::busyDeviceIsSkipped()
@@ -143,9 +187,33 @@ void TestRigFinder::nothingFound()
     QSignalSpy probing(&finder, &RigFinder::probing);
     QSignalSpy skipped(&finder, &RigFinder::deviceSkipped);
     QCOMPARE(Search(finder, {quiet.path(), dir.filePath(QStringLiteral("no-such-device"))}), QStringList{});
-    QCOMPARE(probing.count(), Rates.size());
+    QCOMPARE(RatesProbed(probing, quiet.path()), (QList<int>{19200, 9600, 4800, 2400, 1200}));
     QCOMPARE(skipped.count(), 1);
     QCOMPARE(skipped.first().at(1).toString(), QStringLiteral("cannot be opened"));
+}
+
+// A rig served over TCP: its line's rate is the server's, so it is asked
+// once and found without a rate.
+void TestRigFinder::rigOnTheNetworkIsProbedOnce()
+{
+    QTemporaryDir dir;
+    auto sim = RigAt(dir, "remote", {Device("IC-7300")}, 0);
+    QVERIFY(sim);
+    SocatBridge server(QString::fromStdString(sim->linkPath()));
+    QVERIFY(server.start());
+    RigFinder finder;
+    QSignalSpy probing(&finder, &RigFinder::probing);
+    QSignalSpy finished(&finder, &RigFinder::finished);
+    finder.start({server.address()}, Rates);
+    QVERIFY(finished.wait(30000));
+    QCOMPARE(finder.results().size(), 1);
+    const FoundRig rig = finder.results().first();
+    QCOMPARE(rig.device, server.address());
+    QCOMPARE(rig.baudRate, 0);
+    QCOMPARE(rig.models, QStringList{"IC-7300"});
+    QCOMPARE(probing.size(), 1);
+    QCOMPARE(probing.first().at(1).toInt(), 0);
+    QCOMPARE(int(sim->stats().framesReceived), 1);
 }
 
 void TestRigFinder::cancel()
@@ -162,8 +230,9 @@ void TestRigFinder::cancel()
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().at(0).toBool(), true);
     QVERIFY(!finder.isRunning());
-    QTest::qWait(RigFinder::ListenMs + 100);
+    QTest::qWait(RigFinder::listenMs(Rates.first()) + 100);
     QCOMPARE(probing.count(), 1);
+    QCOMPARE(finished.count(), 1);
     QVERIFY(finder.results().isEmpty());
 }
 

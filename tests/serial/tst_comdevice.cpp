@@ -1,6 +1,7 @@
 // The device a COM port opens when no map is installed, and the texts of a
 // failed open.
 #include "comdevice.h"
+#include "commport.h"
 
 #include <QTest>
 
@@ -14,6 +15,8 @@ private slots:
     void defaultDevice();
     void openFailureText_data();
     void openFailureText();
+    void networkOpenFailureText_data();
+    void networkOpenFailureText();
 };
 
 void TestComDevice::defaultDevice_data()
@@ -89,6 +92,33 @@ void TestComDevice::openFailureText()
     QVERIFY2(text.endsWith(ending), qPrintable(text));
     if (!hint.isEmpty())
         QCOMPARE(text.count(hint), hintShown ? 1 : 0);
+}
+
+void TestComDevice::networkOpenFailureText_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("advice");
+
+    QTest::newRow("refused") << int(ECONNREFUSED) << "Connection refused."
+                             << "Nothing accepts connections at that port: is ser2net or socat running there, on that port?";
+    QTest::newRow("no answer") << int(ETIMEDOUT) << "Connection timed out."
+                               << "The host could not be reached: check the name, the network and any firewall between.";
+    QTest::newRow("unknown host") << comm::kErrorHostNotFound << "No such host is known." << "Check the host name.";
+    QTest::newRow("not an address") << int(EINVAL) << "Invalid argument."
+                                    << "A rig on the network is written tcp://HOST:PORT, for example "
+                                       "tcp://shack-pi:4000 or tcp://[2001:db8::7]:4000.";
+}
+
+// A rig on the network that cannot be reached: the address, the reason and
+// what to check, and none of a serial device's advice.
+void TestComDevice::networkOpenFailureText()
+{
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    QFETCH(QString, advice);
+    const QString text = ::openFailureText(2, "tcp://shack-pi:4000", code, "Point COM2 elsewhere.");
+    QCOMPARE(text, "Cannot open COM2 (tcp://shack-pi:4000): " + reason + "\n" + advice);
 }
 
 QTEST_GUILESS_MAIN(TestComDevice)

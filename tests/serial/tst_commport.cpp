@@ -3,6 +3,7 @@
 #include "commport.h"
 #include "commport_baud.h"
 #include "pty.h"
+#include "tcpserver.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,6 +46,13 @@ int exclusiveMode(const QByteArray &path)
     return on;
 }
 
+// A TCP port on 127.0.0.1 that nothing listens on.
+int ClosedPort()
+{
+    TcpServer gone;
+    return gone.port();
+}
+
 }  // namespace
 
 class TestCommPort : public QObject {
@@ -63,6 +71,9 @@ private slots:
     void termiosOfDcb();
     void waitFailsOnHangUp();
     void fullReceiveQueue();
+    void networkAddressForms_data();
+    void networkAddressForms();
+    void networkConnectionCarriesBytesUntilClosed();
 };
 
 void TestCommPort::refusesWhatIsNoSerialPort_data()
@@ -382,6 +393,100 @@ void TestCommPort::fullReceiveQueue()
         got.append(buffer, int(read));
     }
     QCOMPARE(got, sent);
+}
+
+// What a network device may be called; a name that is not of the form is
+// refused before anything is looked up or connected.
+void TestCommPort::networkAddressForms_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("error");  // 0: connects
+
+    // PORT: a port the case listens on.
+    QTest::newRow("IPv4") << QStringLiteral("tcp://127.0.0.1:PORT") << 0;
+    QTest::newRow("name") << QStringLiteral("tcp://localhost:PORT") << 0;
+    QTest::newRow("nothing listens") << QStringLiteral("tcp://127.0.0.1:") + QString::number(ClosedPort())
+                                     << int(ECONNREFUSED);
+    for (const char *bad : {"tcp://", "tcp://host", "tcp://host:", "tcp://:4000", "tcp://host:0", "tcp://host:65536",
+                            "tcp://host:40a0", "tcp://host:+400", "tcp://::1:4000", "tcp://[::1]4000",
+                            "tcp://[::1", "tcp://a/b:4000", "tcp://host:4000/x"})
+        QTest::newRow(bad) << QString::fromLatin1(bad) << int(EINVAL);
+}
+
+void TestCommPort::networkAddressForms()
+{
+    QFETCH(QString, address);
+    QFETCH(int, error);
+    TcpServer server;
+    QVERIFY(server.ok());
+    address.replace(QLatin1String("PORT"), QString::number(server.port()));
+    comm::CommPort port;
+    const bool opened = port.Open(address.toStdString());
+    QCOMPARE(opened ? 0 : comm::LastError(), error);
+    QCOMPARE(port.IsOpen(), opened);
+    QCOMPARE(port.IsNetwork(), opened);
+}
+
+// Bytes both ways, the serial-only calls a connection cannot honour, and
+// the far end hanging up: the wait then fails as on a tty whose line is
+// gone, and a write fails instead of raising SIGPIPE.
+void TestCommPort::networkConnectionCarriesBytesUntilClosed()
+{
+    TcpServer server;
+    QVERIFY(server.ok());
+    comm::CommPort port;
+    QVERIFY(port.Open(server.address().toStdString()));
+    QVERIFY(server.accept());
+
+    comm::DCB dcb;
+    dcb.BaudRate = 19200;
+    QVERIFY(port.SetCommState(dcb));  // the server's line settings stand
+    std::uint32_t status = 0;
+    QVERIFY(!port.GetCommModemStatus(status));
+    QVERIFY(!port.EscapeCommFunction(comm::SETDTR));
+    QVERIFY(port.SetCommMask(comm::EV_RXCHAR | comm::EV_TXEMPTY));
+
+    auto wait = [&port] {
+        std::uint32_t events = 0;
+        const bool ok = port.WaitCommEvent(events);
+        return std::make_pair(ok ? 0 : comm::LastError(), events);
+    };
+    const QByteArray query = QByteArray::fromHex("fefe00e01900fd");
+    std::uint32_t written = 0;
+    QVERIFY(port.WriteFile(query.constData(), std::uint32_t(query.size()), written, 1000));
+    QCOMPARE(written, std::uint32_t(query.size()));
+    QCOMPARE(server.receive(query.size()), query);
+    QCOMPARE(wait(), std::make_pair(0, comm::EV_TXEMPTY));
+
+    // Bytes received before a purge are dropped by it.
+    char buffer[64] = {};
+    std::uint32_t read = 0;
+    QVERIFY(server.send("stale"));
+    QCOMPARE(wait(), std::make_pair(0, comm::EV_RXCHAR));
+    QVERIFY(port.PurgeComm(comm::PURGE_RXCLEAR | comm::PURGE_TXCLEAR));
+    QVERIFY(port.ReadFile(buffer, sizeof buffer, read));
+    QCOMPARE(read, 0u);
+
+    const QByteArray reply = QByteArray::fromHex("fefee0641900 64fd");
+    QVERIFY(server.send(reply));
+    QCOMPARE(wait(), std::make_pair(0, comm::EV_RXCHAR));
+    QVERIFY(port.ReadFile(buffer, sizeof buffer, read));
+    QCOMPARE(QByteArray(buffer, int(read)), reply);
+
+    server.dropClient();
+    QCOMPARE(wait().first, EIO);
+    written = 0;
+    bool sent = true;
+    // The first write after the hang-up may still be taken by the kernel;
+    // the reset it draws fails the next.
+    for (int i = 0; i < 3 && sent; ++i) {
+        sent = port.WriteFile(query.constData(), std::uint32_t(query.size()), written, 1000);
+        if (sent)
+            QTest::qWait(20);
+    }
+    QVERIFY(!sent);
+    QVERIFY2(comm::LastError() == EPIPE || comm::LastError() == ECONNRESET, strerror(comm::LastError()));
+    QVERIFY(port.Close());
 }
 
 QTEST_GUILESS_MAIN(TestCommPort)

@@ -16,6 +16,7 @@ private slots:
     void initTestCase();
     void path_data();
     void path();
+    void portsOfDevicesAndTheKnownList();
 
 private:
     QTemporaryDir config_;
@@ -46,6 +47,7 @@ void TestComDevices::path_data()
     QTest::newRow("quoted, with a comma and spaces")
         << 3 << "-" << "\" /dev/serial/by-id/usb-a,b-if00 \"" << "/dev/serial/by-id/usb-a,b-if00"
         << "";
+    QTest::newRow("network setting") << 6 << "-" << "tcp://shack-pi:4000" << "tcp://shack-pi:4000" << "";
     QTest::newRow("environment") << 3 << "/dev/pts/4" << "-" << "/dev/pts/4" << "";
     QTest::newRow("COM12, environment") << 12 << "/dev/pts/9" << "-" << "/dev/pts/9" << "";
     QTest::newRow("environment beats setting")
@@ -120,6 +122,48 @@ void TestComDevices::path()
                                  .arg(QString::number(n), file, problem);
         QVERIFY2(device.problem.startsWith(head), qPrintable(device.problem));
     }
+}
+
+namespace {
+class ListOf : public SerialDeviceLister {
+public:
+    QList<SerialDevice> devices() const override { return list; }
+    QList<SerialDevice> list;
+};
+}  // namespace
+
+// Which COM port opens a device (what tolvane-cli detect prints beside it),
+// and the devices offered: a rig on the network is listed while a port
+// names it, though no file shows it is there.
+void TestComDevices::portsOfDevicesAndTheKnownList()
+{
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    const auto restore = qScopeGuard([&] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_.path());
+        qunsetenv("TOLVANE_COM2");
+    });
+    QTemporaryDir devices;
+    const QString pty = devices.filePath(QStringLiteral("pty"));
+    QFile node(pty);
+    QVERIFY(node.open(QIODevice::WriteOnly));
+    qputenv("TOLVANE_COM2", pty.toLocal8Bit());
+    assignDevice(5, QStringLiteral("tcp://shack-pi:4000"));
+
+    QCOMPARE(portOfDevice(pty), 2);
+    QCOMPARE(portOfDevice(QStringLiteral("tcp://shack-pi:4000")), 5);
+    QCOMPARE(portOfDevice(QStringLiteral("tcp://shack-pi:4001")), 0);
+    QCOMPARE(portOfDevice(QStringLiteral("/dev/ttyS0")), 1);  // COM1 when nothing else is said
+    QCOMPARE(portOfDevice(QStringLiteral("/dev/ttyUSB9")), 0);
+
+    ListOf system;
+    system.list << SerialDevice{QStringLiteral("/dev/ttyUSB9"), QStringLiteral("/dev/ttyUSB9"), {}, {}, {}};
+    QStringList listed;
+    for (const SerialDevice &d : knownDevices(system))
+        listed << d.path + QStringLiteral(" | ") + d.description;
+    QCOMPARE(listed, (QStringList{QStringLiteral("/dev/ttyUSB9 | "), pty + QStringLiteral(" | COM2's device"),
+                                  QStringLiteral("tcp://shack-pi:4000 | COM5's rig on the network")}));
 }
 
 QTEST_GUILESS_MAIN(TestComDevices)

@@ -131,7 +131,7 @@ const std::vector<OptionGroup> &optionGroups()
         const QString modelHelp = QStringLiteral("Rig model as the window's Rig menu names it: ") +
                                   joined(models, QStringLiteral(" or ")) + QLatin1Char('.');
         return std::vector<OptionGroup>{
-            plainGroup(LineOptions, {option("port", QStringLiteral("COMn, or a device path."), "port"),
+            plainGroup(LineOptions, {option("port", QStringLiteral("COMn, a device path, or tcp://HOST:PORT."), "port"),
                                      option("baud", QStringLiteral("CI-V baud rate."), "N"),
                                      option("model", modelHelp, "NAME"),
                                      option("address", QStringLiteral("The rig's CI-V address (hex)."), "HEX")}),

@@ -84,19 +84,19 @@ QString rigLineFromOptions(const QCommandLineParser &parser, CliOptions &options
     // Without the window's settings no port has been chosen yet: the
     // window's first-start COM1 is no choice of the user's.
     if (!parser.isSet(port) && !haveStored)
-        return QStringLiteral("no port is set: give --port COMn or a device path, or find the rig with "
-                              "'tolvane-cli detect'");
+        return QStringLiteral("no port is set: give --port COMn, a device path or tcp://HOST:PORT, or find the "
+                              "rig with 'tolvane-cli detect'");
     const QString portText = parser.isSet(port) ? parser.value(port) : stored.portName;
     if (portText.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) &&
         wholeNumber(portText.mid(3), 1, ComPortCount)) {
         options.portNumber = portText.mid(3).toInt();
         SerialPort::setDeviceMap(resolveComDevice);
-    } else if (portText.startsWith(QLatin1Char('/'))) {
+    } else if (portText.startsWith(QLatin1Char('/')) || isNetworkDevice(portText)) {
         options.portNumber = 1;
         options.devicePath = portText;
         SerialPort::setDeviceMap([portText](int) { return ComDevice{portText, {}, {}}; });
     } else {
-        return QStringLiteral("--port must be COM1..COM%1 or a device path").arg(ComPortCount);
+        return QStringLiteral("--port must be COM1..COM%1, a device path or tcp://HOST:PORT").arg(ComPortCount);
     }
     return QString();
 }
