@@ -65,8 +65,8 @@ void MainWindow::showAbout()
                        "Free software under the GNU General Public License, version 3 or later; "
                        "it comes with no warranty.\n\n"
                        "To report a problem, say what you did, what the window said, which rig and firmware "
-                       "you have, and add a CI-V log if the rig answered oddly; the README's section "
-                       "\"Reporting a problem\" (/usr/share/doc/tolvane/README.md) tells how.")
+                       "you have, and add a CI-V log (Help > Save CI-V log...); the README's \"A rig that "
+                       "answers differently\" (/usr/share/doc/tolvane/README.md) tells what helps most.")
             .arg(QStringLiteral(TOLVANE_VERSION));
     messages::show(this, QMessageBox::Information, QStringLiteral("About Tolvane"), text);
 }
