@@ -147,6 +147,8 @@ private slots:
     void replyWhileIdleOnlyStores();
     void invalidAddressStopsWithOneReport();
     void linkLostDuringRead();
+    void lineGoneInsideAStepsSend_data();
+    void lineGoneInsideAStepsSend();
 
     void storeMemoryTrimmedUpperPadded();
     void storeAll_data();
@@ -578,6 +580,45 @@ void TestRigSession::linkLostDuringRead()
     QCOMPARE(session_->readState(), RigSession::ReadState::Off);
     session_->step();
     QCOMPARE(lost.count(), 1);
+}
+
+// The ID reply drives the step that sends the M1 request; that send finds
+// the line gone. Either the link reports the loss, or a box shown inside the
+// send runs the tick, which reports "Port closed" and stops the read there.
+// One report, and the read stays stopped: the outer step must not arm it
+// again with fresh retries.
+void TestRigSession::lineGoneInsideAStepsSend_data()
+{
+    QTest::addColumn<bool>("tickInsideSend");
+    QTest::newRow("the link reports the loss") << false;
+    QTest::newRow("a box inside the send runs the tick") << true;
+}
+
+void TestRigSession::lineGoneInsideAStepsSend()
+{
+    QFETCH(bool, tickInsideSend);
+    Start(Model("IC-756Pro"));
+    link_->whileSending = [this, tickInsideSend](const QByteArray &frame) {
+        if (!frame.contains(Hex("1A 02 01")) || !link_->open)
+            return;
+        link_->loseLine();
+        if (tickInsideSend)
+            session_->step();
+    };
+    QSignalSpy progress(session_, &RigSession::progress);
+    QSignalSpy lost(session_, &RigSession::linkLost);
+    QSignalSpy silent(session_, &RigSession::notResponding);
+    session_->step();  // the ID query; its reply comes from the loop
+    QTRY_VERIFY(!link_->open);
+    // The ticks a read of M1 would take to give up, and one more.
+    for (int i = 0; i <= RigSession::ReadRetries + 1; ++i)
+        session_->step();
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(silent.count(), 0);
+    QCOMPARE(Texts(progress).filter(QStringLiteral("Port closed")).size(), 1);
+    QCOMPARE(progress.last().at(0).toString(), QStringLiteral("Port closed"));
+    QCOMPARE(session_->readState(), RigSession::ReadState::Off);
+    QVERIFY(!session_->pendingRequest());
 }
 
 void TestRigSession::storeMemoryTrimmedUpperPadded()
