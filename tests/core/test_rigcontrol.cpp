@@ -789,7 +789,8 @@ void TestRigControl::storeStaysWithItsRig()
     // has reached "Ready" the window stays locked.
     QCOMPARE(w.session()->readState(), RigSession::ReadState::Connect);
     QVERIFY(!memoryField(w, 1)->isEnabled() && !storeAllButton(w)->isEnabled());
-    QVERIFY(w.statusText(0) != QLatin1String("Ready"));
+    // Panel 0 says so at once (the tick is stopped), not "Storing data...".
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Connecting..."));
 }
 
 void TestRigControl::storeExitAfterRigNotResponding()

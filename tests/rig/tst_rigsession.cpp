@@ -872,32 +872,44 @@ void TestRigSession::writeNotTaken()
 // A store ends with its port or its rig: the write that waits ends as the
 // port closing, the writes not sent yet are reported as stopped, and the
 // store ends unfinished, without "Ready". (Store-all used to go on, each
-// write reporting the closed port, and end with "Ready".)
+// write reporting the closed port, and end with "Ready".) The progress says
+// at once where the read stands, not "Storing data..." until the next step.
 void TestRigSession::storeEndsWithItsPortOrRig_data()
 {
     QTest::addColumn<QString>("end");
-    QTest::newRow("line lost") << "lost";
-    QTest::newRow("port closed") << "closed";
-    QTest::newRow("another rig chosen") << "model";
+    QTest::addColumn<QString>("status");
+    QTest::newRow("line lost") << "lost" << "Port closed";
+    QTest::newRow("port closed") << "closed" << "Port closed";
+    QTest::newRow("another port opened") << "reopened" << "Connecting...";
+    QTest::newRow("another rig chosen") << "model" << "Connecting...";
 }
 
 void TestRigSession::storeEndsWithItsPortOrRig()
 {
     QFETCH(QString, end);
+    QFETCH(QString, status);
     Start(Model("IC-756Pro"));
     ReadToReady();
     link_->answer = nullptr;
     QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy progress(session_, &RigSession::progress);
     QSignalSpy finished(session_, &RigSession::storeFinished);
+    QSignalSpy ready(session_, &RigSession::ready);
     QVERIFY(session_->storeAll(Blank(Model("IC-756Pro"))));
     const qsizetype sent = link_->sent.size();
-    if (end == QLatin1String("lost"))
+    if (end == QLatin1String("lost")) {
         link_->loseLine();
-    else if (end == QLatin1String("closed"))
+    } else if (end == QLatin1String("closed")) {
         session_->linkClosed();
-    else
+    } else if (end == QLatin1String("reopened")) {
+        // As the window changes the port: closed, then the new one opened.
+        session_->linkClosed();
+        session_->linkOpened();
+    } else {
+        // As the window's Rig menu does: the model, then a fresh read.
         session_->setModel(Model("IC-756Pro2"));
+        session_->requestRead();
+    }
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY(!session_->isStoring());
@@ -910,7 +922,9 @@ void TestRigSession::storeEndsWithItsPortOrRig()
     QCOMPARE(failures.last(), QStringLiteral("Error writing key speed: not sent, the store was stopped"));
     QTest::qWait(20);
     QCOMPARE(link_->sent.size(), sent);
-    QCOMPARE(Texts(progress), QStringList{"Storing data..."});  // and no "Ready"
+    // No step has run: the tick is stopped.
+    QCOMPARE(Texts(progress), (QStringList{"Storing data...", status}));
+    QCOMPARE(ready.count(), 0);
     if (end == QLatin1String("lost")) {
         session_->step();  // the read learns of the loss at its next step
         QCOMPARE(progress.last().at(0).toString(), QStringLiteral("Port closed"));
