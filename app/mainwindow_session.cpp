@@ -134,6 +134,10 @@ void MainWindow::storeFinished(bool completed)
     const QString failures = store::failuresText(m_session->storeFailures());
     if (!failures.isEmpty())
         setStatus(1, failures);
+    // A click refused while this store ran said so; once the store is over
+    // that word no longer holds, and in panel 1 it would read as a fault.
+    else if (statusText(1) == store::refusalText(store::Refusal::StoreRunning))
+        setStatus(1, QString());
     const bool exit = m_exitAfterStore && completed && failures.isEmpty() && !m_closing;
     m_exitAfterStore = false;
     if (exit)

@@ -185,6 +185,8 @@ private:
     bool canStore();
     bool checkTexts(const QMap<int, QString> &memories);
     void stopStore();
+    void reportReadStateSoon();
+    QString readStateText() const;
     QByteArray memoryWriteBody(int number, const QString &text) const;
     void startStore(std::deque<Write> writes, bool all);
     void sendNextWrite();

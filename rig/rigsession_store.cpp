@@ -118,6 +118,8 @@ void RigSession::sendNextWrite()
         if (m_storeAll && storesAllowed()) {
             emit progress(QStringLiteral("Ready"));
             emit ready();
+        } else if (m_storeAll) {
+            reportReadStateSoon();
         }
         emit storeFinished(true);
         return;
@@ -188,7 +190,51 @@ void RigSession::stopStore()
         emit writeEnded(w.item, store::WriteResult::Stopped);
         m_failures.append({w.item, store::WriteResult::Stopped});
     }
+    if (m_storeAll)
+        reportReadStateSoon();
     emit storeFinished(false);
+}
+
+// A store-all that ends without "Ready" would leave "Storing data..." in
+// the progress until the next step says something else. Where the read
+// stands is said instead, from the event loop: by then whoever ended the
+// store (a new port, a new model, a new address) has asked for what comes
+// next, and the text names that.
+void RigSession::reportReadStateSoon()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A store started meanwhile has said "Storing data..." itself.
+            if (m_storing)
+                return;
+            const QString text = readStateText();
+            if (!text.isEmpty())
+                emit progress(text);
+        },
+        Qt::QueuedConnection);
+}
+
+// The progress text for where the read stands: the port closed, or the
+// request a read due or under way is at. Empty when the read is idle (the
+// window cannot end a store-all that way: a new model or address asks for
+// a read).
+QString RigSession::readStateText() const
+{
+    // A lost line is reported by the next step too; until then nothing may
+    // read as if the rig were there.
+    if (m_state == ReadState::Off || (m_linkExpected && !m_link->isOpen()))
+        return QStringLiteral("Port closed");
+    switch (m_state) {
+    case ReadState::Connect:
+        return m_plan.front().status;
+    case ReadState::Reading:
+        return m_plan[m_pending].status;
+    case ReadState::Off:
+    case ReadState::Idle:
+        break;
+    }
+    return QString();
 }
 
 void RigSession::cancelStore()

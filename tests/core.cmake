@@ -14,3 +14,7 @@ tolvane_add_test(test_findrig SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_find
 # read again and the CI-V log, end to end.
 tolvane_add_test(test_safetynet SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_safetynet.cpp
   LIBS tolvane_app rigsim_lib)
+# The tolvane program run as a process: how it ends on a signal.
+tolvane_add_test(test_program SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/core/test_program.cpp LIBS rigsim_lib)
+set_property(TEST test_program APPEND PROPERTY ENVIRONMENT "TOLVANE_APP=$<TARGET_FILE:tolvane>")
+add_dependencies(test_program tolvane)

@@ -189,6 +189,9 @@ void TestFaults::lineDropsDuringStoreAll()
     QVERIFY2(boxes_->texts.first().contains(QStringLiteral("lost")), qPrintable(boxes_->texts.first()));
     QCOMPARE(sim_->device().memories[1].substr(0, 11), std::string("MY NEW TEXT"));
     QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("my new text"));
+    // Panel 0 says so before the next step (the tick is stopped), not
+    // "Storing data...".
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Port closed"));
     w.session()->step();
     QCOMPARE(w.session()->readState(), RigSession::ReadState::Off);
     QCOMPARE(w.statusText(0), QStringLiteral("Port closed"));

@@ -734,6 +734,7 @@ void TestRigControl::storeDuringStoreDoesNothing()
     sim_->setFaults(faults);
     const size_t before = sim_->receivedFrames().size();
     bool waiting = false;
+    QSignalSpy refused(w.session(), &RigSession::storeRefused);
     QVERIFY(Stored([&] {
         storeButton(w, 1)->click();
         waiting = w.session()->isStoring();
@@ -744,7 +745,12 @@ void TestRigControl::storeDuringStoreDoesNothing()
         action(w, QStringLiteral("storeExitAction"))->trigger();
     }));
     QVERIFY(waiting);
-    QCOMPARE(w.statusText(1), QStringLiteral("Nothing stored: a store is still running"));
+    // Each refused click said why while the store ran; the store went well,
+    // and once it is over nothing stays in panel 1 as if it had not.
+    QVERIFY(!refused.isEmpty());
+    for (const QList<QVariant> &call : refused)
+        QCOMPARE(call.at(0).value<store::Refusal>(), store::Refusal::StoreRunning);
+    QCOMPARE(w.statusText(1), QString());
     QVERIFY(w.port()->isActive());
     QVERIFY(w.isVisible());
 
@@ -789,7 +795,8 @@ void TestRigControl::storeStaysWithItsRig()
     // has reached "Ready" the window stays locked.
     QCOMPARE(w.session()->readState(), RigSession::ReadState::Connect);
     QVERIFY(!memoryField(w, 1)->isEnabled() && !storeAllButton(w)->isEnabled());
-    QVERIFY(w.statusText(0) != QLatin1String("Ready"));
+    // Panel 0 says so at once (the tick is stopped), not "Storing data...".
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Connecting..."));
 }
 
 void TestRigControl::storeExitAfterRigNotResponding()

@@ -23,10 +23,15 @@ public:
     QByteArrayList sent;
     // The reply to a frame (bytes, possibly several frames), or nothing.
     std::function<QByteArray(const QByteArray &frame)> answer;
+    // Runs first in each send, as whatever the port does while it writes
+    // (a loss it reports, a box it shows that runs the tick).
+    std::function<void(const QByteArray &frame)> whileSending;
 
     bool isOpen() const override { return open; }
     bool send(const QByteArray &frame) override
     {
+        if (whileSending)
+            whileSending(frame);
         if (!open || stuck)
             return false;
         sent << frame;

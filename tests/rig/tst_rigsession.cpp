@@ -147,6 +147,8 @@ private slots:
     void replyWhileIdleOnlyStores();
     void invalidAddressStopsWithOneReport();
     void linkLostDuringRead();
+    void lineGoneInsideAStepsSend_data();
+    void lineGoneInsideAStepsSend();
 
     void storeMemoryTrimmedUpperPadded();
     void storeAll_data();
@@ -580,6 +582,45 @@ void TestRigSession::linkLostDuringRead()
     QCOMPARE(lost.count(), 1);
 }
 
+// The ID reply drives the step that sends the M1 request; that send finds
+// the line gone. Either the link reports the loss, or a box shown inside the
+// send runs the tick, which reports "Port closed" and stops the read there.
+// One report, and the read stays stopped: the outer step must not arm it
+// again with fresh retries.
+void TestRigSession::lineGoneInsideAStepsSend_data()
+{
+    QTest::addColumn<bool>("tickInsideSend");
+    QTest::newRow("the link reports the loss") << false;
+    QTest::newRow("a box inside the send runs the tick") << true;
+}
+
+void TestRigSession::lineGoneInsideAStepsSend()
+{
+    QFETCH(bool, tickInsideSend);
+    Start(Model("IC-756Pro"));
+    link_->whileSending = [this, tickInsideSend](const QByteArray &frame) {
+        if (!frame.contains(Hex("1A 02 01")) || !link_->open)
+            return;
+        link_->loseLine();
+        if (tickInsideSend)
+            session_->step();
+    };
+    QSignalSpy progress(session_, &RigSession::progress);
+    QSignalSpy lost(session_, &RigSession::linkLost);
+    QSignalSpy silent(session_, &RigSession::notResponding);
+    session_->step();  // the ID query; its reply comes from the loop
+    QTRY_VERIFY(!link_->open);
+    // The ticks a read of M1 would take to give up, and one more.
+    for (int i = 0; i <= RigSession::ReadRetries + 1; ++i)
+        session_->step();
+    QCOMPARE(lost.count(), 1);
+    QCOMPARE(silent.count(), 0);
+    QCOMPARE(Texts(progress).filter(QStringLiteral("Port closed")).size(), 1);
+    QCOMPARE(progress.last().at(0).toString(), QStringLiteral("Port closed"));
+    QCOMPARE(session_->readState(), RigSession::ReadState::Off);
+    QVERIFY(!session_->pendingRequest());
+}
+
 void TestRigSession::storeMemoryTrimmedUpperPadded()
 {
     Start(Model("IC-746Pro"));
@@ -831,32 +872,44 @@ void TestRigSession::writeNotTaken()
 // A store ends with its port or its rig: the write that waits ends as the
 // port closing, the writes not sent yet are reported as stopped, and the
 // store ends unfinished, without "Ready". (Store-all used to go on, each
-// write reporting the closed port, and end with "Ready".)
+// write reporting the closed port, and end with "Ready".) The progress says
+// at once where the read stands, not "Storing data..." until the next step.
 void TestRigSession::storeEndsWithItsPortOrRig_data()
 {
     QTest::addColumn<QString>("end");
-    QTest::newRow("line lost") << "lost";
-    QTest::newRow("port closed") << "closed";
-    QTest::newRow("another rig chosen") << "model";
+    QTest::addColumn<QString>("status");
+    QTest::newRow("line lost") << "lost" << "Port closed";
+    QTest::newRow("port closed") << "closed" << "Port closed";
+    QTest::newRow("another port opened") << "reopened" << "Connecting...";
+    QTest::newRow("another rig chosen") << "model" << "Connecting...";
 }
 
 void TestRigSession::storeEndsWithItsPortOrRig()
 {
     QFETCH(QString, end);
+    QFETCH(QString, status);
     Start(Model("IC-756Pro"));
     ReadToReady();
     link_->answer = nullptr;
     QSignalSpy ended(session_, &RigSession::writeEnded);
     QSignalSpy progress(session_, &RigSession::progress);
     QSignalSpy finished(session_, &RigSession::storeFinished);
+    QSignalSpy ready(session_, &RigSession::ready);
     QVERIFY(session_->storeAll(Blank(Model("IC-756Pro"))));
     const qsizetype sent = link_->sent.size();
-    if (end == QLatin1String("lost"))
+    if (end == QLatin1String("lost")) {
         link_->loseLine();
-    else if (end == QLatin1String("closed"))
+    } else if (end == QLatin1String("closed")) {
         session_->linkClosed();
-    else
+    } else if (end == QLatin1String("reopened")) {
+        // As the window changes the port: closed, then the new one opened.
+        session_->linkClosed();
+        session_->linkOpened();
+    } else {
+        // As the window's Rig menu does: the model, then a fresh read.
         session_->setModel(Model("IC-756Pro2"));
+        session_->requestRead();
+    }
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), false);
     QVERIFY(!session_->isStoring());
@@ -869,7 +922,9 @@ void TestRigSession::storeEndsWithItsPortOrRig()
     QCOMPARE(failures.last(), QStringLiteral("Error writing key speed: not sent, the store was stopped"));
     QTest::qWait(20);
     QCOMPARE(link_->sent.size(), sent);
-    QCOMPARE(Texts(progress), QStringList{"Storing data..."});  // and no "Ready"
+    // No step has run: the tick is stopped.
+    QCOMPARE(Texts(progress), (QStringList{"Storing data...", status}));
+    QCOMPARE(ready.count(), 0);
     if (end == QLatin1String("lost")) {
         session_->step();  // the read learns of the loss at its next step
         QCOMPARE(progress.last().at(0).toString(), QStringLiteral("Port closed"));
