@@ -148,7 +148,7 @@ launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:
   fail "the metainfo launches '$launchable', which the package does not have"
 # The manual pages: each formats without a warning.
 for page in tolvane tolvane-cli; do
-  warnings=$(MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null) ||
+  warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$root/usr/share/man/man1/$page.1.gz" 2>&1 >/dev/null) ||
     fail "man cannot format $page.1"
   [ -z "$warnings" ] || { echo "$warnings" >&2; fail "man warns about $page.1"; }
 done
