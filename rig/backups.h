@@ -23,7 +23,7 @@ constexpr int MaxKept = 100;
 // the application's own names are.
 QString defaultFolder();
 
-// "IC-756Pro2_64_2026-12-17_15-20-01.123.txt": only the model table's name
+// "<model>_64_2026-12-17_15-20-01.123.txt": only the model table's name
 // (other characters than letters, digits and '-' become '_'), the address
 // and the time in UTC go into it, never text read off the rig.
 QString fileName(const QString &model, std::uint8_t address, const QDateTime &time);

@@ -2,17 +2,11 @@
 
 #include "clirun.h"
 #include "detect.h"
-#include "keyertext.h"
-#include "messageset.h"
-#include "rigline.h"
-#include "safetycommands.h"
+#include "rigcommands.h"
 #include "rigmodels.h"
-#include "storeresult.h"
+#include "safetycommands.h"
 
 #include <QCommandLineOption>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 
 #include <algorithm>
@@ -20,17 +14,7 @@
 #include <optional>
 
 namespace cli {
-namespace {
 
-// The options of one group.
-struct OptionGroup {
-    Group group;
-    QList<QCommandLineOption> options;  // described without the commands that take them
-    QStringList shown;                  // how messages name them: "--m1..--m8", "--speed"
-    QString synopsis;                   // how a command's help line shows them; empty: not shown
-};
-
-// The most memories a rig of the table has: the memory options go up to it.
 int mostMemories()
 {
     int most = 0;
@@ -43,6 +27,16 @@ QString memoryOption(int number)
 {
     return QStringLiteral("m%1").arg(number);
 }
+
+namespace {
+
+// The options of one group.
+struct OptionGroup {
+    Group group;
+    QList<QCommandLineOption> options;  // described without the commands that take them
+    QStringList shown;                  // how messages name them: "--m1..--m8", "--speed"
+    QString synopsis;                   // how a command's help line shows them; empty: not shown
+};
 
 // ", 0..255": the values any rig of the table takes for a setting kind;
 // empty when no rig has it.
@@ -162,221 +156,6 @@ QStringList commandsTaking(unsigned groups)
         if ((command.takes & groups) == groups)
             names << QLatin1String(command.name);
     return names;
-}
-
-// --- What the commands do with the rig ---
-
-// read: the rig as a message set, or as one JSON object.
-void printRead(CliRun &run, const KeyerContents &read)
-{
-    if (!run.options().json) {
-        std::fputs(messageset::format(read).constData(), stdout);
-    } else {
-        QJsonObject o;
-        o.insert(QStringLiteral("model"), read.model);
-        for (auto it = read.memories.begin(); it != read.memories.end(); ++it)
-            o.insert(QStringLiteral("M%1").arg(it.key()), it.value());
-        for (const civ::SettingKindInfo &kind : civ::settingKinds())
-            if (const std::optional<int> value = read.setting(kind.kind))
-                o.insert(QLatin1String(kind.key), *value);
-        // The key speed in words per minute too, where the rig's scale is known.
-        const civ::KeyerSetting *speed = run.options().model->setting(civ::SettingKind::KeySpeed);
-        if (const std::optional<int> value = read.setting(civ::SettingKind::KeySpeed); value && speed)
-            if (const std::optional<int> wpm = speed->wpmForValue(*value))
-                o.insert(QLatin1String(civ::WpmKey), *wpm);
-        std::fputs(QJsonDocument(o).toJson(QJsonDocument::Compact).constData(), stdout);
-        std::fputc('\n', stdout);
-    }
-    run.finish(exitcode::Done);
-}
-
-// "-" as a file names standard input or output.
-bool isStandardStream(const QString &file)
-{
-    return file == QLatin1String("-");
-}
-
-// save: the rig as a message set file, or on standard output.
-void saveRead(CliRun &run, const KeyerContents &read)
-{
-    if (isStandardStream(run.options().file)) {
-        const QByteArray text = messageset::format(read);
-        if (std::fwrite(text.constData(), 1, size_t(text.size()), stdout) != size_t(text.size()) ||
-            std::fflush(stdout) != 0) {
-            run.fail(QStringLiteral("cannot write the set to standard output"), exitcode::Usage);
-            return;
-        }
-        run.finish(exitcode::Done);
-        return;
-    }
-    QString error;
-    if (!messageset::save(run.options().file, read, &error)) {
-        run.fail(error, exitcode::Usage);
-        return;
-    }
-    run.finish(exitcode::Done);
-}
-
-// write: what the options give.
-void storeGiven(CliRun &run, const KeyerContents &)
-{
-    run.store(run.options().values);
-}
-
-// load: the items of the set that differ from the rig, or every one.
-void storeDifferences(CliRun &run, const KeyerContents &read)
-{
-    const KeyerContents writes = changes(read, run.options().values, run.options().all);
-    if (writes.isEmpty()) {
-        // The set equals what the rig holds.
-        std::printf("nothing to write: the rig holds it already\n");
-        run.finish(exitcode::Done);
-        return;
-    }
-    run.store(writes);
-}
-
-// --- What the commands check before the port is opened ---
-
-// write: the items the options give, each one the model has, in its range,
-// with a text the rig can send and keep.
-QString itemsFault(const QCommandLineParser &parser, CliOptions &o)
-{
-    const RigModel &target = *o.model;
-    for (int n = 1; n <= mostMemories(); ++n) {
-        if (!parser.isSet(memoryOption(n)))
-            continue;
-        const QString text = parser.value(memoryOption(n));
-        const QString item = store::itemName(store::Item::forMemory(n));
-        if (n > target.memoryCount)
-            return QStringLiteral("the %1 has no memory %2").arg(target.nameText(), item);
-        if (const std::optional<char32_t> c = civ::firstUnsendableCharacter(text, &target))
-            return QStringLiteral("%1: %2").arg(item, store::cannotSendText(*c));
-        if (civ::preparedKeyerText(text, &target).size() > target.memoryLength)
-            return QStringLiteral("%1 is longer than the %2 keeps (%3 characters)")
-                .arg(item, target.nameText())
-                .arg(target.memoryLength);
-        o.values.memories.insert(n, text);
-    }
-    for (const civ::SettingKindInfo &kind : civ::settingKinds()) {
-        const QString key = QLatin1String(kind.key);
-        if (!parser.isSet(key))
-            continue;
-        const civ::KeyerSetting *setting = target.setting(kind.kind);
-        if (!setting)
-            return QStringLiteral("the %1 has no %2 setting").arg(target.nameText(), key);
-        const std::optional<int> value = wholeNumber(parser.value(key), setting->minimum, setting->maximum);
-        if (!value)
-            return QStringLiteral("--%1 must be a whole number from %2 to %3")
-                .arg(key)
-                .arg(setting->minimum)
-                .arg(setting->maximum);
-        o.values.settings.insert(kind.kind, *value);
-    }
-    const QString wpmKey = QLatin1String(civ::WpmKey);
-    if (parser.isSet(wpmKey)) {
-        const civ::KeyerSetting *speed = target.setting(civ::SettingKind::KeySpeed);
-        if (!speed || !speed->hasWpm())
-            return QStringLiteral("the %1's key speed has no known scale in words per minute").arg(target.nameText());
-        if (parser.isSet(QLatin1String(civ::settingKindInfo(civ::SettingKind::KeySpeed).key)))
-            return QStringLiteral("give --speed or --wpm, not both");
-        const std::optional<int> wpm = wholeNumber(parser.value(wpmKey), speed->wpmAtMinimum, speed->wpmAtMaximum);
-        if (!wpm)
-            return QStringLiteral("--wpm must be a whole number from %1 to %2")
-                .arg(speed->wpmAtMinimum)
-                .arg(speed->wpmAtMaximum);
-        o.values.settings.insert(civ::SettingKind::KeySpeed, *speed->valueForWpm(*wpm));
-    }
-    return QString();
-}
-
-bool takeItems(const QCommandLineParser &parser, CliOptions &o)
-{
-    const QString fault = itemsFault(parser, o);
-    if (fault.isEmpty())
-        return true;
-    usageError(fault);
-    return false;
-}
-
-// A set from standard input, no larger than a set file may be.
-std::optional<KeyerContents> setFromStandardInput(const RigModel &target, QStringList *errors, QStringList *notes)
-{
-    QFile in;
-    QByteArray text;
-    if (in.open(stdin, QIODevice::ReadOnly))
-        text = in.read(messageset::MaxFileBytes + 1);
-    if (in.error() != QFileDevice::NoError) {
-        *errors = QStringList{QStringLiteral("cannot read standard input: %1").arg(in.errorString())};
-        return std::nullopt;
-    }
-    if (text.size() > messageset::MaxFileBytes) {
-        *errors = QStringList{QStringLiteral("more than a message set can be (%1 bytes)").arg(messageset::MaxFileBytes)};
-        return std::nullopt;
-    }
-    return messageset::parse(text, target, errors, notes);
-}
-
-// load: the set in the file (or on standard input), every fault of it
-// told, and what a set of another rig leaves out.
-bool takeSet(const QCommandLineParser &, CliOptions &o)
-{
-    QStringList errors, notes;
-    const bool standardInput = isStandardStream(o.file);
-    const std::optional<KeyerContents> set = standardInput ? setFromStandardInput(*o.model, &errors, &notes)
-                                                           : messageset::load(o.file, *o.model, &errors, &notes);
-    const QString source = standardInput ? QStringLiteral("standard input") : o.file;
-    for (const QString &e : errors + notes)
-        printError(source + QStringLiteral(": ") + e);
-    if (!set)
-        return false;
-    o.values = *set;
-    return true;
-}
-
-// A command that talks to the rig: the line, then what the command checks
-// and gathers itself (it tells its faults), and only then the port.
-using Prepare = bool (*)(const QCommandLineParser &parser, CliOptions &o);
-int onRig(const QCommandLineParser &parser, CliRun::AfterRead afterRead, Prepare prepare = nullptr)
-{
-    CliOptions o;
-    const QString fault = rigLineFromOptions(parser, o);
-    if (!fault.isEmpty())
-        return usageError(fault);
-    // The usage checks let these through only to the commands that take them.
-    o.json = parser.isSet(QStringLiteral("json"));
-    o.all = parser.isSet(QStringLiteral("all"));
-    o.file = parser.positionalArguments().value(1);
-    o.dryRun = parser.isSet(QStringLiteral("dry-run"));
-    o.logFile = parser.value(QStringLiteral("log"));
-    if (prepare && !prepare(parser, o))
-        return exitcode::Usage;
-    return runOnRig(o, afterRead);
-}
-
-int readCommand(const QCommandLineParser &parser)
-{
-    return onRig(parser, printRead);
-}
-
-int writeCommand(const QCommandLineParser &parser)
-{
-    return onRig(parser, storeGiven, takeItems);
-}
-
-int saveCommand(const QCommandLineParser &parser)
-{
-    return onRig(parser, saveRead);
-}
-
-int loadCommand(const QCommandLineParser &parser)
-{
-    return onRig(parser, parser.isSet(QStringLiteral("dry-run")) ? printPlannedWrites : storeDifferences, takeSet);
-}
-
-int diffCommand(const QCommandLineParser &parser)
-{
-    return onRig(parser, printDifferences, takeSet);
 }
 
 int backupsCommand(const QCommandLineParser &parser)

@@ -33,6 +33,11 @@ struct Command {
     int (*run)(const QCommandLineParser &parser);
 };
 
+// The most memories a rig of the table has: the memory options, --m1 up to
+// it, are named by memoryOption.
+int mostMemories();
+QString memoryOption(int number);
+
 // In the order the help lists them.
 const std::vector<Command> &commands();
 // The row of that name; nullptr for another word.
