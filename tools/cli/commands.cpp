@@ -1,6 +1,7 @@
 #include "commands.h"
 
 #include "clirun.h"
+#include "comdevices.h"
 #include "detect.h"
 #include "rigcommands.h"
 #include "rigmodels.h"
@@ -125,7 +126,7 @@ const std::vector<OptionGroup> &optionGroups()
         const QString modelHelp = QStringLiteral("Rig model as the window's Rig menu names it: ") +
                                   joined(models, QStringLiteral(" or ")) + QLatin1Char('.');
         return std::vector<OptionGroup>{
-            plainGroup(LineOptions, {option("port", QStringLiteral("COMn, a device path, or tcp://HOST:PORT."), "port"),
+            plainGroup(LineOptions, {option("port", QStringLiteral("COM1..COM%1, a device path, or tcp://HOST:PORT.").arg(ComPortCount), "port"),
                                      option("baud", QStringLiteral("CI-V baud rate."), "N"),
                                      option("model", modelHelp, "NAME"),
                                      option("address", QStringLiteral("The rig's CI-V address (hex)."), "HEX")}),
