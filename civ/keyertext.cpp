@@ -94,13 +94,14 @@ QString civ::visibleKeyerText(const QString &rigText)
     return visible;
 }
 
-QString civ::withoutEndBlanks(const QString &text)
+QString civ::withoutEndPadding(const QString &text)
 {
+    const auto padding = [](QChar c) { return c.unicode() <= 0x20; };
     qsizetype start = 0;
     qsizetype end = text.size();
-    while (start < end && text.at(start) == QLatin1Char(' '))
+    while (start < end && padding(text.at(start)))
         ++start;
-    while (end > start && text.at(end - 1) == QLatin1Char(' '))
+    while (end > start && padding(text.at(end - 1)))
         --end;
     return text.mid(start, end - start);
 }

@@ -43,9 +43,10 @@ QString shownKeyerText(const QString &rigText);
 // byte), a backslash as \\. "CQ \xE9".
 QString visibleKeyerText(const QString &rigText);
 
-// A memory's text without the blanks at its ends, which do not count;
-// control characters do: they are not what a rig pads a memory with.
-QString withoutEndBlanks(const QString &text);
+// A memory's text without the bytes 00-20 at its ends: a rig pads a memory
+// with blanks or with 00, and neither is part of the text. A control byte
+// inside the text stays: it is the rig's own content.
+QString withoutEndPadding(const QString &text);
 
 // What a model's memories take, in words for the operator: how many and how
 // long, which characters, and what '*' and '^' do there (from the rigs'

@@ -361,9 +361,9 @@ void RigSession::dispatch(const civ::Message &m)
         break;
     case ReadRequest::What::Memory:
         if (frameBody.startsWith(pending->body)) {
-            // Cut to what the model holds before the blanks go, so that a cut
-            // never leaves a blank at the end.
-            const QString text = civ::withoutEndBlanks(
+            // Cut to what the model holds before the padding (blanks or 00)
+            // goes, so that a cut never leaves padding at the end.
+            const QString text = civ::withoutEndPadding(
                 QString::fromLatin1(frameBody.mid(pending->body.size())).left(m_model->memoryLength));
             // A keyer memory holds printable ASCII. Anything else is taken
             // as damage on the line and asked for again, unless the rig

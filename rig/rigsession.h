@@ -106,10 +106,12 @@ public:
     const CivReceiver &receiver() const { return m_receiver; }
 
     // Stores one memory (1..n): trimmed, in upper case unless the model
-    // keeps lower case, padded to the memory length. False when it was not
-    // started: not allowed now, a store runs, or a character the rig cannot
-    // take (then textRefused says which).
-    bool storeMemory(int number, const QString &text);
+    // keeps lower case, padded to the memory length. On a rig with a
+    // count-up switch per memory, switches (the mask the operator set)
+    // also writes that memory's switch where it differs from the rig's.
+    // False when it was not started: not allowed now, a store runs, or a
+    // character the rig cannot take (then textRefused says which).
+    bool storeMemory(int number, const QString &text, std::optional<int> switches = std::nullopt);
     // Stores what is given: the memories by number, then the settings of
     // the model in the order of its rows (a setting it lacks is left out),
     // reporting progress as store-all does. All texts are checked before
@@ -128,9 +130,11 @@ public:
     void cancelStore();
     int storeTimeoutMs() const { return m_storeTimeoutMs; }
     // After each write the rig answers OK, ask for the item again and
-    // compare: what the rig did not keep ends the write as Kept. Always on
-    // for a rig whose facts are not published first-hand (RigModel::
-    // readsBack); the operator may turn it on for the others.
+    // compare: what the rig did not keep ends the write as Kept, a read-back
+    // without an answer as NotReadBack. A CI-V OK names no item, so a late
+    // or doubled OK can be told from the write's own only by asking. On by
+    // default; the operator may turn it off, except on a rig whose facts
+    // are not published first-hand (RigModel::readsBack).
     void setReadBack(bool on) { m_readBackOption = on; }
     bool readBackOption() const { return m_readBackOption; }
     bool readsBack() const { return m_readBackOption || m_model->readsBack; }
@@ -150,7 +154,7 @@ signals:
     void progress(const QString &text);
     // A read began: the values shown no longer match the rig.
     void readStarted();
-    // A memory's text, blanks at its ends left out: one character per byte
+    // A memory's text, the bytes 00-20 at its ends left out: one character per byte
     // of the rig's (Latin-1), so a byte outside printable ASCII that the rig
     // repeated when asked again arrives as it is.
     void memoryRead(int number, const QString &text);
@@ -263,7 +267,7 @@ private:
     // frame): then a write's answer counts only after the write's own echo.
     bool m_lineEchoes = false;
     bool m_echoSeen = false;  // the waiting write's echo has come back
-    bool m_readBackOption = false;
+    bool m_readBackOption = true;
     bool m_verifying = false;  // the waiting write got OK; its read-back is asked for
     QByteArray m_lineBytes;   // received since the last frame end
     std::uint8_t m_storeAddress = 0;  // fixed when the store starts

@@ -51,14 +51,26 @@ bool RigSession::canStore()
     return true;
 }
 
-bool RigSession::storeMemory(int number, const QString &text)
+bool RigSession::storeMemory(int number, const QString &text, std::optional<int> switches)
 {
     if (!canStore() || !checkTexts({{number, text}}))
         return false;
     const QString prepared = civ::preparedKeyerText(text, m_model);
-    startStore({{store::Item::forMemory(number), civ::memoryWriteBody(*m_model, number, prepared), prepared, 0,
-                 civ::memoryReadBody(number)}},
-               false);
+    std::deque<Write> writes{{store::Item::forMemory(number), civ::memoryWriteBody(*m_model, number, prepared),
+                              prepared, 0, civ::memoryReadBody(number)}};
+    // The memory's own count-up switch belongs to it: written with it when
+    // the operator set it otherwise than the rig holds it.
+    for (const civ::KeyerSetting &setting : m_model->settings) {
+        if (!switches || !setting.isSwitchPerMemory() || number > setting.parts())
+            continue;
+        const std::optional<int> held = m_read.setting(setting.kind);
+        const int wanted = setting.partValue(*switches, number);
+        if (held && setting.partValue(*held, number) == wanted)
+            continue;
+        writes.push_back({store::Item::forSettingOf(setting.kind, number), setting.writeBody(*switches, number),
+                          QString(), wanted, setting.readBody(number), &setting});
+    }
+    startStore(std::move(writes), false);
     return true;
 }
 
@@ -243,9 +255,9 @@ bool RigSession::takeReadBack(const civ::Message &m)
         return false;
     const QByteArray valueBytes = frameBody.mid(m_current.readBody.size());
     if (m_current.item.isMemory()) {
-        // Blanks at the ends do not count, as in a read.
-        const QString held = civ::withoutEndBlanks(QString::fromLatin1(valueBytes).left(m_model->memoryLength));
-        if (held == civ::withoutEndBlanks(m_current.text)) {
+        // The padding at the ends (blanks or 00) does not count, as in a read.
+        const QString held = civ::withoutEndPadding(QString::fromLatin1(valueBytes).left(m_model->memoryLength));
+        if (held == civ::withoutEndPadding(m_current.text)) {
             endWrite(store::WriteResult::Ok);
         } else {
             if (m_readComplete && m_address == m_storeAddress)

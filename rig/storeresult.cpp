@@ -52,7 +52,7 @@ QString failureText(const Item &item, WriteResult result, StopReason reason, con
         return head + QStringLiteral(": the rig kept ") +
                (item.isMemory() ? QStringLiteral("\"%1\"").arg(kept) : kept);
     case WriteResult::NotReadBack:
-        return head + QStringLiteral(": the rig said OK but did not answer the read-back");
+        return head + QStringLiteral(": the rig did not confirm");
     }
     return head;
 }

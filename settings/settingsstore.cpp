@@ -347,8 +347,9 @@ void SettingsStore::setStoreKeysInFields(bool on)
 bool SettingsStore::readBack()
 {
     const QSettings s(QSettings::NativeFormat, QSettings::UserScope, stored::Organisation, stored::Application);
-    // Only a plain "true" turns it on: a damaged value keeps the default.
-    return s.value(stored::ReadBack).toString() == QLatin1String("true");
+    // Only a plain "false" turns it off: a missing or damaged value keeps
+    // the default, and a store is confirmed by the rig's contents.
+    return s.value(stored::ReadBack).toString() != QLatin1String("false");
 }
 
 void SettingsStore::setReadBack(bool on)

@@ -62,7 +62,7 @@ public:
     // operator turned it off.
     static bool storeKeysInFields();
     static void setStoreKeysInFields(bool on);
-    // Whether every store is read back: no unless the operator turned it on.
+    // Whether every store is read back: yes unless the operator turned it off.
     static bool readBack();
     static void setReadBack(bool on);
 

@@ -26,7 +26,7 @@ inline const QString MessageFolder = QStringLiteral("msgdir");
 inline const QString StoreKeysInFields = QStringLiteral("storekeysinfields");
 
 // Whether every store is read back on the rigs where that is not always
-// done: "true" or "false" (the default).
+// done: "true" (the default) or "false".
 inline const QString ReadBack = QStringLiteral("readback");
 
 // The operator's own call, for a contest logger's own-call macro.

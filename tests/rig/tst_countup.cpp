@@ -29,6 +29,7 @@ struct Mk2Rig {
     QMap<QByteArray, QByteArray> items;  // read body -> value bytes
     QByteArrayList ignored;              // writes answered OK and not kept
     QByteArrayList writes;               // bodies of the writes, in order
+    QMap<char, QByteArray> memories;     // memory number -> the text written
 
     Mk2Rig()
     {
@@ -45,10 +46,12 @@ struct Mk2Rig {
         if (body == Hex("19 00"))
             return reply(body + char(0xB6));
         if (body.startsWith(Hex("1A 02")) && body.size() == 3)
-            return reply(body);
+            return reply(body + memories.value(body.at(2)));
         if (items.contains(body))
             return reply(body + items.value(body));
         writes << body;
+        if (body.startsWith(Hex("1A 02")))
+            memories.insert(body.at(2), body.mid(3));
         for (auto it = items.begin(); it != items.end(); ++it)
             if (body.startsWith(it.key()) && body.size() > it.key().size() && !ignored.contains(body))
                 it.value() = body.mid(it.key().size());
@@ -70,6 +73,8 @@ private slots:
     void readAsksEachMemory();
     void storeWritesOnlyTheSwitchesThatChange();
     void switchTheRigDidNotKeepIsNamed();
+    void storeMemoryWritesItsOwnSwitch_data();
+    void storeMemoryWritesItsOwnSwitch();
     void messageSetLists_data();
     void messageSetLists();
 
@@ -228,6 +233,42 @@ void TestCountUp::switchTheRigDidNotKeepIsNamed()
     QCOMPARE(store::failuresText(session_->storeFailures()),
              QStringLiteral("Error writing count up on M2: the rig kept it off"));
     QCOMPARE(session_->readContents().setting(SettingKind::CountUp), std::optional<int>(0b101));
+}
+
+void TestCountUp::storeMemoryWritesItsOwnSwitch_data()
+{
+    QTest::addColumn<int>("memory");
+    QTest::addColumn<int>("switches");  // the mask the operator set; -1: none given
+    QTest::addColumn<QByteArray>("switchWrite");  // besides the memory's own write; empty: none
+    // The rig has its switches on in M1 and M3.
+    QTest::newRow("its switch turned on") << 5 << 0b10101 << Hex("1A 05 02 13 01");
+    QTest::newRow("its switch turned off") << 3 << 0b001 << Hex("1A 05 02 11 00");
+    QTest::newRow("its switch as the rig has it") << 3 << 0b101 << QByteArray();
+    QTest::newRow("only another memory's changed") << 5 << 0b1101 << QByteArray();
+    QTest::newRow("no switches given") << 5 << -1 << QByteArray();
+}
+
+// Store Mn writes Mn's text and, where the operator changed it, Mn's own
+// count-up switch, each read back; no other memory's switch.
+void TestCountUp::storeMemoryWritesItsOwnSwitch()
+{
+    QFETCH(int, memory);
+    QFETCH(int, switches);
+    QFETCH(QByteArray, switchWrite);
+    ReadToReady();
+    QSignalSpy finished(session_, &RigSession::storeFinished);
+    QVERIFY(session_->storeMemory(memory, QStringLiteral("5nn"),
+                                  switches < 0 ? std::nullopt : std::optional<int>(switches)));
+    QTRY_COMPARE(finished.count(), 1);
+    QByteArrayList expected{Hex("1A 02") + char(memory) + QByteArray("5NN").leftJustified(70, ' ')};
+    if (!switchWrite.isEmpty())
+        expected << switchWrite;
+    QCOMPARE(rig_.writes, expected);
+    QVERIFY(session_->storeFailures().isEmpty());
+    QCOMPARE(session_->storedItems().size(), expected.size());
+    if (!switchWrite.isEmpty())
+        QCOMPARE(session_->readContents().setting(SettingKind::CountUp),
+                 std::optional<int>((0b101 & ~(1 << (memory - 1))) | (switches & (1 << (memory - 1)))));
 }
 
 void TestCountUp::messageSetLists_data()

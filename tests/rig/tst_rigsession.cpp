@@ -181,6 +181,8 @@ private slots:
     void oddContentsRepeatedAreTheRigs();
     void readBack_data();
     void readBack();
+    void strayOkIsCheckedByTheRig_data();
+    void strayOkIsCheckedByTheRig();
 
 private:
     // A session on the fake link with the fake rig answering as the model,
@@ -475,9 +477,14 @@ void TestRigSession::dispatch_data()
     row("memory", "M2", Hex("FE FE E0 64 1A 02 02") + "CQ TEST  " + Hex("FD")) << none << true << "M2=CQ TEST";
     row("memory blanks both ends", "M2", Hex("FE FE E0 64 1A 02 02") + QByteArray("  TU   ", 7) + Hex("FD"))
         << none << true << "M2=TU";
-    // Control bytes after the text are no padding: a reply cut short, asked again.
+    // A rig pads with blanks or 00: every byte 00-20 at the ends is padding.
+    row("memory padded with 00", "M2", Hex("FE FE E0 64 1A 02 02") + QByteArray("CQ TEST\0\0\0\0", 11) + Hex("FD"))
+        << none << true << "M2=CQ TEST";
     row("memory with control bytes at its ends", "M2",
-        Hex("FE FE E0 64 1A 02 02") + QByteArray("\x01 TU \x1F", 6) + Hex("FD")) << none << false << none;
+        Hex("FE FE E0 64 1A 02 02") + QByteArray("\x01 TU \x1F", 6) + Hex("FD")) << none << true << "M2=TU";
+    // A control byte inside the text is no padding: damage, asked again.
+    row("memory with 00 inside", "M2", Hex("FE FE E0 64 1A 02 02") + QByteArray("CQ\0TEST\0\0", 9) + Hex("FD"))
+        << none << false << none;
     row("memory without text", "M2", Hex("FE FE E0 64 1A 02 02 FD")) << none << true << "M2=";
     row("another memory", "M2", Hex("FE FE E0 64 1A 02 03 41 FD")) << none << false << none;
     row("memory from another rig", "M2", Hex("FE FE E0 5C 1A 02 02 41 FD")) << none << false << none;
@@ -752,7 +759,8 @@ void TestRigSession::storeAllNgForM2Only()
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(Results(ended), (QStringList{"M1 Ok", "M2 Ng", "M3 Ok", "M4 Ok", "key speed Ok", "number style Ok",
                                           "count up trigger mem Ok", "serial number Ok"}));
-    QCOMPARE(link_->sent.last(), Frame("64", "1A 05 49 00 01"));
+    // The last write, and its read-back.
+    QCOMPARE(link_->sent.mid(link_->sent.size() - 2), (QByteArrayList{Frame("64", "1A 05 49 00 01"), Frame("64", "1A 05 49")}));
 }
 
 // Only the given items, memories by number, then the settings in the
@@ -832,6 +840,12 @@ void TestRigSession::storeKeepsItsAddress()
     link_->deliver(Hex("FE FE E0 64 FB FD"));  // the new address's OK is not the answer
     QCOMPARE(ended.count(), 0);
     link_->deliver(Hex("FE FE E0 5C FB FD"));
+    // The read-back asks the same rig, and only its answer confirms.
+    QCOMPARE(link_->sent.last(), Frame("5C", "1A 02 01"));
+    const QByteArray held = Hex("1A 02 01") + QByteArray("CQ").leftJustified(55, ' ');
+    link_->deliver(Hex("FE FE E0 64") + held + Hex("FD"));
+    QCOMPARE(ended.count(), 0);
+    link_->deliver(Hex("FE FE E0 5C") + held + Hex("FD"));
     QCOMPARE(Results(ended), QStringList{"M1 Ok"});
     QTRY_VERIFY(link_->sent.last().startsWith(Hex("FE FE 5C E0 1A 02 02")));
     link_->deliver(Hex("FE FE E0 64 FA FD"));
@@ -947,6 +961,8 @@ void TestRigSession::answerCountsOnlyForItsWrite()
         link_->answer = [this](const QByteArray &frame) { return frame + rig_(frame); };
     }
     ReadToReady();
+    // The timing rule on its own, as it stands with the read-back turned off.
+    session_->setReadBack(false);
     session_->setStoreTimeoutMs(300);
     const QByteArray ok = rig_.reply(Hex("FB"));
     int writes = 0;
@@ -1167,7 +1183,7 @@ void TestRigSession::readBack_data()
     QTest::newRow("read-back unanswered")
         << "IC-756Pro" << true << 0 << QByteArrayList{} << QByteArrayList{Hex("1A 02 03")}
         << QStringList{"M3 NotReadBack", "key speed Ok"}
-        << QStringList{"Error writing M3: the rig said OK but did not answer the read-back", QString()} << 4;
+        << QStringList{"Error writing M3: the rig did not confirm", QString()} << 4;
     // A rig whose facts are second-hand reads back whatever the option says.
     QTest::newRow("always on the IC-7800") << "IC-7800" << false << 6 << QByteArrayList{} << QByteArrayList{}
                                            << QStringList{"M3 Kept", "key speed Ok"}
@@ -1215,6 +1231,55 @@ void TestRigSession::readBack()
         QCOMPARE(session_->readContents().memories.value(3), QStringLiteral("CQ TES"));
     if (results.last() == QLatin1String("key speed Kept"))
         QCOMPARE(session_->readContents().setting(SettingKind::KeySpeed), std::optional<int>(28));
+}
+
+void TestRigSession::strayOkIsCheckedByTheRig_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("readBack");  // what M2's read-back finds: "old", "new", or "nothing"
+    QTest::addColumn<QString>("result");
+    QTest::addColumn<QString>("text");
+    const QString kept = QStringLiteral("Error writing M2: the rig kept \"TU 5NN\"");
+    const QString unconfirmed = QStringLiteral("Error writing M2: the rig did not confirm");
+    for (const char *model : {"IC-756Pro", "IC-756Pro2"}) {
+        const QByteArray name(model);
+        QTest::newRow(name + ", the rig kept its text") << model << "old" << "M2 Kept" << kept;
+        QTest::newRow(name + ", no read-back answer") << model << "nothing" << "M2 NotReadBack" << unconfirmed;
+        // The rig took the write and only its own OK went missing.
+        QTest::newRow(name + ", the rig took it") << model << "new" << "M2 Ok" << QString();
+    }
+}
+
+// The rig never answers M2's write; an OK that is not its answer (late for
+// an earlier write, doubled, another controller's) comes while it waits. By
+// default only the rig's contents decide: M2 counts as stored only when the
+// rig holds it, and is otherwise named.
+void TestRigSession::strayOkIsCheckedByTheRig()
+{
+    QFETCH(QString, model);
+    QFETCH(QString, readBack);
+    QVERIFY(session_->readsBack());  // the default, on every rig
+    Start(Model(model));
+    ReadToReady();
+    session_->setStoreTimeoutMs(300);
+    rig_.silent = {Hex("1A 02 02 54 55 20 37 33")};  // the write "TU 73", not its read-back
+    if (readBack == QLatin1String("nothing"))
+        rig_.silentReads = {Hex("1A 02 02")};
+    QSignalSpy ended(session_, &RigSession::writeEnded);
+    QSignalSpy finished(session_, &RigSession::storeFinished);
+    QVERIFY(session_->storeMemory(2, QStringLiteral("tu 73")));
+    QCOMPARE(link_->sent.last().mid(4, 8), Hex("1A 02 02 54 55 20 37 33"));
+    if (readBack == QLatin1String("new"))
+        rig_.memories[1] = "TU 73";
+    link_->deliver(rig_.reply(Hex("FB")));
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(Results(ended).size(), 1);
+    QTEST(Results(ended).first(), "result");
+    QTEST(FailureTexts(ended, session_->storeFailures()).first(), "text");
+    QCOMPARE(session_->storedItems().isEmpty(), readBack != QLatin1String("new"));
+    // The read contents stay what the rig holds.
+    QCOMPARE(session_->readContents().memories.value(2),
+             readBack == QLatin1String("new") ? QStringLiteral("TU 73") : QStringLiteral("TU 5NN"));
 }
 
 QTEST_GUILESS_MAIN(TestRigSession)
