@@ -72,6 +72,22 @@ inline QList<QByteArray> ReadBodies(const QString &model)
     return bodies;
 }
 
+// What the rig receives for these writes: each write is followed by the
+// read of its item (every store is read back unless --no-verify).
+inline QList<QByteArray> WithReadBacks(const QString &model, const QList<QByteArray> &writes)
+{
+    QList<QByteArray> bodies;
+    for (const QByteArray &write : writes) {
+        QByteArray read = write.left(3);  // 1A 02 n
+        for (const civ::KeyerSetting &row : Model(model).settings)
+            for (int part = 1; part <= row.parts(); ++part)
+                if (write.startsWith(row.readBody(part)))
+                    read = row.readBody(part);
+        bodies << write << read;
+    }
+    return bodies;
+}
+
 // The value lines of a message set, without comments.
 inline QStringList ValueLines(const QString &text)
 {

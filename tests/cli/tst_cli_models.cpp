@@ -46,12 +46,10 @@ void TestCliModels::everyModel()
     QCOMPARE(write.err, QString());
     QCOMPARE(write.status, 0);
     QCOMPARE(write.out, QStringLiteral("M%1: stored\n").arg(memories));
-    // A rig that reads back asks for the memory after the write.
+    // Every rig is asked for the memory after the write.
     const QList<QByteArray> sent = Bodies(*sim_, frames);
-    const bool readsBack = Model(model).readsBack;
-    QCOMPARE(sent.at(sent.size() - (readsBack ? 2 : 1)), MemoryWrite(memories, "TU EE", length));
-    if (readsBack)
-        QCOMPARE(sent.last(), Hex("1A 02") + char(memories));
+    QCOMPARE(sent.at(sent.size() - 2), MemoryWrite(memories, "TU EE", length));
+    QCOMPARE(sent.last(), Hex("1A 02") + char(memories));
     QCOMPARE(QString::fromStdString(sim_->device().memories.at(std::size_t(memories - 1))).trimmed(),
              QStringLiteral("TU EE"));
 
@@ -127,23 +125,6 @@ QList<QByteArray> ItemWrites(const QList<QByteArray> &items, const QList<QByteAr
     return writes;
 }
 
-// What the rig receives for these writes: on a rig that reads back, each
-// write is followed by the read of its item.
-QList<QByteArray> WithReadBacks(const QString &model, const QList<QByteArray> &writes)
-{
-    const RigModel &m = Model(model);
-    if (!m.readsBack)
-        return writes;
-    QList<QByteArray> bodies;
-    for (const QByteArray &write : writes) {
-        QByteArray read = write.left(3);  // 1A 02 n
-        for (const civ::KeyerSetting &row : m.settings)
-            if (write.startsWith(row.readBody()))
-                read = row.readBody();
-        bodies << write << read;
-    }
-    return bodies;
-}
 }  // namespace
 
 void TestCliModels::laterRigReadAndWrite_data()
@@ -192,7 +173,7 @@ void TestCliModels::laterRigSetRoundTrip_data()
 }
 
 // A set saved from the rig and loaded back finds nothing to write; with
-// --all it writes every item, the settings at their items.
+// --all (and --with-serial) it writes every item, the settings at their items.
 void TestCliModels::laterRigSetRoundTrip()
 {
     QFETCH(QString, model);
@@ -219,7 +200,7 @@ void TestCliModels::laterRigSetRoundTrip()
     QCOMPARE(Bodies(*sim_, before), ReadBodies(model));
 
     before = int(sim_->receivedFrames().size());
-    r = Cli(line + QStringList{"load", file, "--all"});
+    r = Cli(line + QStringList{"load", file, "--all", "--with-serial"});
     QCOMPARE(r.err, QString());
     QCOMPARE(r.status, 0);
     const int memories = Model(model).memoryCount;

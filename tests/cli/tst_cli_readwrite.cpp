@@ -22,6 +22,7 @@ private slots:
     void lineDropped();
     void wordsPerMinuteAndStandardStreams();
     void readBackNamesWhatTheRigKept();
+    void paddingIsNoText();
 };
 
 // The key speed in words per minute on the way in and out; "-" for a set
@@ -101,14 +102,44 @@ void TestCliReadWrite::readBackNamesWhatTheRigKept()
     rigsim::DeviceOptions ic756pro = Rig("IC-756Pro");
     ic756pro.realMemoryLength = 6;
     QVERIFY(StartSim({ic756pro}));
+    // Every rig reads back by default; --no-verify takes the OK alone.
     const QStringList write{"--port", "LINK", "--model", "IC-756Pro", "write", "--m2", "cq test"};
-    r = Cli(write);
+    for (const QStringList &verify : {QStringList{}, QStringList{"--verify"}}) {
+        r = Cli(write + verify);
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, QStringLiteral("tolvane-cli: Error writing M2: the rig kept \"CQ TES\"\n"));
+        QCOMPARE(r.out, QString());
+    }
+    r = Cli(write + QStringList{"--no-verify"});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("M2: stored\n"));
-    r = Cli(write + QStringList{"--verify"});
+    QCOMPARE(Cli(write + QStringList{"--verify", "--no-verify"}).status, 64);
+
+    // Not on a rig whose facts are second-hand: said, and read back all the same.
+    QVERIFY(StartSim({ic7800}));
+    r = Cli({"--port", "LINK", "--model", "IC-7800", "write", "--no-verify", "--m2", "cq test"});
     QCOMPARE(r.status, 1);
-    QCOMPARE(r.err, QStringLiteral("tolvane-cli: Error writing M2: the rig kept \"CQ TES\"\n"));
-    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, QStringLiteral("tolvane-cli: --no-verify does not apply to the IC-7800: its memory length or items "
+                                   "are not published first-hand, so every store is read back\n"
+                                   "tolvane-cli: Error writing M2: the rig kept \"CQ TES\"\n"));
+}
+
+// A rig that pads its memories with 00 reads as the texts alone, and
+// what is written to it is read back equal.
+void TestCliReadWrite::paddingIsNoText()
+{
+    rigsim::DeviceOptions rig = Rig("IC-7300");
+    rig.padByte = 0x00;
+    rig.memories = {"CQ TEST", "TU 5NN", "", ""};
+    QVERIFY(StartSim({rig}));
+    QCOMPARE(sim_->device().memories.at(0), std::string("CQ TEST") + std::string(63, '\0'));
+    Run r = Cli({"--port", "LINK", "--model", "IC-7300", "read"});
+    QCOMPARE(r.status, 0);
+    QVERIFY2(r.out.contains(QLatin1String("\nM1=CQ TEST\nM2=TU 5NN\nM3=\n")) && !r.out.contains(QLatin1String("\\x")),
+             qPrintable(r.out));
+    r = Cli({"--port", "LINK", "--model", "IC-7300", "write", "--m3", "agn?"});
+    QCOMPARE(r.out, QStringLiteral("M3: stored\n"));
+    QCOMPARE(r.status, 0);
 }
 
 void TestCliReadWrite::readPrintsTheRig_data()
@@ -204,10 +235,11 @@ void TestCliReadWrite::writeSendsOnlyTheGivenItems()
     QCOMPARE(r.err, QString());
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, out);
-    // The rig was read first; then exactly the given items went out.
+    // The rig was read first; then exactly the given items went out, each
+    // read back.
     const QList<QByteArray> read = ReadBodies(model);
     QCOMPARE(Bodies(*sim_).mid(0, read.size()), read);
-    QCOMPARE(Bodies(*sim_, int(read.size())), writes);
+    QCOMPARE(Bodies(*sim_, int(read.size())), WithReadBacks(model, writes));
     const State after = StateOf(sim_->device());
     QCOMPARE(after.memories, memories);
     QCOMPARE(after.settings, settings);
@@ -287,34 +319,78 @@ void TestCliReadWrite::silentWrite()
 
 void TestCliReadWrite::staleAnswerIsNotCredited_data()
 {
-    QTest::addColumn<bool>("late");  // M1's OK comes 0.3 s after the limit; else M1 is answered twice
+    QTest::addColumn<int>("lateMs");     // M1's OK comes this much later; 0: in time
+    QTest::addColumn<int>("twiceGapMs"); // M1's OK comes again this much after it; -1: once
+    QTest::addColumn<int>("m2Answer");   // M2's OK comes this much later; -1: never
+    QTest::addColumn<QStringList>("extra");  // further options
     QTest::addColumn<QString>("out");
-    QTest::newRow("late") << true << QString();
-    QTest::newRow("twice") << false << QStringLiteral("M1: stored\n");
+    QTest::addColumn<QString>("err");        // a line stderr must hold; empty: stderr is empty
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("ignored");       // the OK came while no write waited: the log marks it
+    const QString kept = QStringLiteral("tolvane-cli: Error writing M2: the rig kept \"TU 5NN\"\n");
+    // The OK meant for M1 comes while M2 waits: only M2's read-back tells
+    // that the rig never took M2.
+    QTest::newRow("M1's OK 4.3 s late") << 4300 << -1 << -1 << QStringList{} << QString() << kept << 2 << false;
+    QTest::newRow("M1's OK 5.5 s late") << 5500 << -1 << -1 << QStringList{} << QString() << kept << 2 << false;
+    QTest::newRow("M1's OK doubled 0.3 s later")
+        << 0 << 300 << -1 << QStringList{} << "M1: stored\n" << kept << 1 << false;
+    // M2's own OK comes 0.6 s late, after the doubled one: that is taken
+    // for M2's, and M2's read-back (answered after M2's OK) confirms it.
+    QTest::newRow("M1's OK doubled, M2 answered")
+        << 0 << 300 << 600 << QStringList{} << "M1: stored\nM2: stored\n" << QString() << 0 << true;
+    // Without the read-back, the waits keep an OK 0.3 s past the limit from M2.
+    QTest::newRow("M1's OK 3.3 s late, --no-verify")
+        << 3300 << -1 << -1 << QStringList{"--no-verify"} << QString()
+        << "tolvane-cli: Error writing M2: no answer from the rig\n" << 2 << true;
 }
 
-// The rig never answers M2: an OK for M1 that comes late, or a second one,
-// is not taken for M2's, and the log marks it.
+// M1's OK comes late or twice; M2 is not answered (or is). An OK that
+// answers no write waiting for it never makes an item stored: "M2: stored"
+// only when the rig holds M2's text, and the log marks what was ignored.
 void TestCliReadWrite::staleAnswerIsNotCredited()
 {
-    QFETCH(bool, late);
-    QFETCH(QString, out);
+    QFETCH(int, lateMs);
+    QFETCH(int, twiceGapMs);
+    QFETCH(int, m2Answer);
+    const bool m2Answered = m2Answer >= 0;
+    QFETCH(QStringList, extra);
+    QFETCH(QString, err);
+    QFETCH(bool, ignored);
     rigsim::Faults faults;
     // The writes only: the text follows the memory number.
-    (late ? faults.lateCommands : faults.twiceCommands) = {{0x1A, 0x02, 0x01, 0x41}};
-    faults.lateMs = 3300;
-    faults.silentCommands = {{0x1A, 0x02, 0x02, 0x42}};
+    const rigsim::Bytes m1Write{0x1A, 0x02, 0x01, 0x41};
+    const rigsim::Bytes m2Write{0x1A, 0x02, 0x02, 0x42};
+    if (lateMs > 0)
+        faults.lateCommands = {m1Write};
+    faults.lateMs = lateMs;
+    if (m2Answer > 0) {
+        faults.lateCommands = {m2Write};
+        faults.lateMs = m2Answer;
+    }
+    if (twiceGapMs >= 0)
+        faults.twiceCommands = {m1Write};
+    faults.twiceGapMs = std::max(twiceGapMs, 0);
+    if (!m2Answered)
+        faults.silentCommands = {m2Write};
     QVERIFY(StartSim({Rig("IC-756Pro2")}, faults));
     const QString log = dir_->filePath(QStringLiteral("civ.log"));
 
-    const Run r = Cli({"--port", "LINK", "--model", "IC-756Pro2", "--log", log, "write", "--m1", "A", "--m2", "B"});
-    QCOMPARE(r.out, out);
-    QVERIFY2(r.err.contains(QLatin1String("Error writing M2: no answer from the rig")), qPrintable(r.err));
-    QCOMPARE(r.err.contains(QLatin1String("Error writing M1")), late);
-    QCOMPARE(r.status, 2);
+    const Run r = Cli(QStringList{"--port", "LINK", "--model", "IC-756Pro2", "--log", log, "write", "--m1", "A",
+                                  "--m2", "B"} +
+                      extra);
+    QTEST(r.out, "out");
+    QVERIFY(!r.out.contains(QLatin1String("M2: stored")) || m2Answered);
+    if (err.isEmpty())
+        QCOMPARE(r.err, QString());
+    else
+        QVERIFY2(r.err.contains(err), qPrintable(r.err));
+    // M1's own OK came too late to count.
+    QCOMPARE(r.err.contains(QLatin1String("Error writing M1: no answer from the rig")), lateMs > 0);
+    QTEST(r.status, "status");
+    QCOMPARE(StateOf(sim_->device()).memories.value(1), m2Answered ? QStringLiteral("B") : QStringLiteral("TU 5NN"));
     QFile f(log);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QVERIFY(f.readAll().contains("# the OK above answers no write waiting for it: ignored"));
+    QCOMPARE(f.readAll().contains("# the OK above answers no write waiting for it: ignored"), ignored);
 }
 
 void TestCliReadWrite::lineDropped_data()
@@ -325,8 +401,9 @@ void TestCliReadWrite::lineDropped_data()
     QTest::addColumn<QString>("err");  // a line stderr must hold
 
     QTest::newRow("during the read") << 3L << QStringList{"read"} << QString() << "tolvane-cli: Port closed\n";
-    // The read is 9 frames; the first write is answered, then the line drops.
-    QTest::newRow("during the write") << 10L << QStringList{"write", "--m1", "a", "--m2", "b"} << "M1: stored\n"
+    // The read is 9 frames; the first write and its read-back are answered,
+    // then the line drops.
+    QTest::newRow("during the write") << 11L << QStringList{"write", "--m1", "a", "--m2", "b"} << "M1: stored\n"
                                       << "tolvane-cli: Error writing M2";
 }
 

@@ -23,6 +23,8 @@ private slots:
     void diffExitCodes_data();
     void diffExitCodes();
     void dryRunWritesNothing();
+    void contestNumberOnlyWhenAsked_data();
+    void contestNumberOnlyWhenAsked();
 };
 
 void TestCliSets::saveThenLoadRestoresTheRig()
@@ -60,7 +62,7 @@ void TestCliSets::saveThenLoadRestoresTheRig()
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QStringLiteral("M2: stored\nkey speed: stored\ncount up trigger mem: stored\n"));
     QCOMPARE(Bodies(*sim_, before + 9),
-             (QList<QByteArray>{MemoryWrite(2, "TU 5NN", 55), Hex("14 0C 00 28"), Hex("1A 05 48 02")}));
+             WithReadBacks("IC-756Pro2", {MemoryWrite(2, "TU 5NN", 55), Hex("14 0C 00 28"), Hex("1A 05 48 02")}));
     QCOMPARE(StateOf(sim_->device()).memories, StateOf(original).memories);
     QCOMPARE(StateOf(sim_->device()).settings, StateOf(original).settings);
 
@@ -72,9 +74,9 @@ void TestCliSets::saveThenLoadRestoresTheRig()
     QCOMPARE(r.out, QStringLiteral("M1: stored\nM2: stored\nM3: stored\nM4: stored\nkey speed: stored\n"
                                    "number style: stored\ncount up trigger mem: stored\n"));
     QCOMPARE(Bodies(*sim_, before + 9),
-             (QList<QByteArray>{MemoryWrite(1, "CQ TEST DE K1ABC", 55), MemoryWrite(2, "TU 5NN", 55),
-                                MemoryWrite(3, "", 55), MemoryWrite(4, "QRZ?", 55), Hex("14 0C 00 28"),
-                                Hex("1A 05 47 03"), Hex("1A 05 48 02")}));
+             WithReadBacks("IC-756Pro2", {MemoryWrite(1, "CQ TEST DE K1ABC", 55), MemoryWrite(2, "TU 5NN", 55),
+                                          MemoryWrite(3, "", 55), MemoryWrite(4, "QRZ?", 55), Hex("14 0C 00 28"),
+                                          Hex("1A 05 47 03"), Hex("1A 05 48 02")}));
 }
 
 // What a read saved loads back and compares equal, as the rig held it: a
@@ -128,7 +130,7 @@ void TestCliSets::rigContentsLoadBack()
     r = Cli(line + QStringList{"load", backup});
     QCOMPARE(r.status, restoreStatus);
     const QList<QByteArray> sent = Bodies(*sim_, before);
-    QCOMPARE(sent.last(), Hex("1A 02 01") + held.leftJustified(Model(model).memoryLength, ' '));
+    QVERIFY(sent.contains(Hex("1A 02 01") + held.leftJustified(Model(model).memoryLength, ' ')));
     if (restoreStatus == 0)
         QCOMPARE(QByteArray::fromStdString(sim_->device().memories.at(0)).trimmed(), held);
     else
@@ -179,7 +181,7 @@ void TestCliSets::loadWritesWhatDiffers()
     QCOMPARE(r.err, QString());
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, out);
-    QCOMPARE(Bodies(*sim_, 9), writes);
+    QCOMPARE(Bodies(*sim_, 9), WithReadBacks("IC-756Pro2", writes));
 }
 
 void TestCliSets::badSetFile_data()
@@ -284,18 +286,27 @@ void TestCliSets::storeGoesOnWithoutABackup()
 void TestCliSets::diffExitCodes_data()
 {
     QTest::addColumn<QByteArray>("set");
+    QTest::addColumn<QStringList>("options");
     QTest::addColumn<bool>("silent");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("out");
-    QTest::newRow("agree") << QByteArray("M1=cq test de k1abc\nM4=QRZ?\nspeed=28\n") << false << 0 << QString();
-    QTest::newRow("differ") << QByteArray("M1=CQ TEST DE K1ABC\nM2=TU 73\nM3=\nspeed=40\nserial=1234\n") << false << 1
-                            << QStringLiteral("M2: rig \"TU 5NN\", file \"TU 73\"\nspeed: rig 28, file 40\n");
-    QTest::newRow("no answer") << QByteArray("M1=X\n") << true << 2 << QString();
+    QTest::newRow("agree") << QByteArray("M1=cq test de k1abc\nM4=QRZ?\nspeed=28\n") << QStringList{} << false << 0
+                           << QString();
+    QTest::newRow("differ") << QByteArray("M1=CQ TEST DE K1ABC\nM2=TU 73\nM3=\nspeed=40\nserial=1234\n") << QStringList{}
+                            << false << 1 << QStringLiteral("M2: rig \"TU 5NN\", file \"TU 73\"\nspeed: rig 28, file 40\n");
+    // The contest number, which load leaves out, is shown and counted only when asked for.
+    QTest::newRow("contest number") << QByteArray("M4=QRZ?\nserial=57\n") << QStringList{} << false << 0
+                                    << QStringLiteral("serial: rig 1234, file 57 (not counted: load leaves it out; "
+                                                      "--with-serial counts and writes it)\n");
+    QTest::newRow("contest number --with-serial") << QByteArray("M4=QRZ?\nserial=57\n") << QStringList{"--with-serial"}
+                                                  << false << 1 << QStringLiteral("serial: rig 1234, file 57\n");
+    QTest::newRow("no answer") << QByteArray("M1=X\n") << QStringList{} << true << 2 << QString();
 }
 
 void TestCliSets::diffExitCodes()
 {
     QFETCH(QByteArray, set);
+    QFETCH(QStringList, options);
     QFETCH(bool, silent);
     QFETCH(int, status);
     QFETCH(QString, out);
@@ -303,7 +314,7 @@ void TestCliSets::diffExitCodes()
     if (silent)
         faults.silentAfterFrames = 0;
     QVERIFY(StartSim({Rig("IC-756Pro2")}, faults));
-    const Run r = Cli({"--port", "LINK", "--model", "IC-756Pro2", "diff", WriteFile("set.txt", set)});
+    const Run r = Cli(QStringList{"--port", "LINK", "--model", "IC-756Pro2", "diff", WriteFile("set.txt", set)} + options);
     QCOMPARE(r.status, status);
     QCOMPARE(r.out, out);
     QCOMPARE(r.err.startsWith(QStringLiteral("tolvane-cli: Rig is not responding.\n")), silent);
@@ -318,18 +329,65 @@ void TestCliSets::dryRunWritesNothing()
 {
     QVERIFY(StartSim({Rig("IC-746Pro")}));
     const QString set = WriteFile("set.txt", "M1=CQ TEST DE K1ABC\nM3=agn\nserial=7\n");
-    const Run r = Cli({"--port", "LINK", "--model", "IC-746Pro", "load", "--dry-run", set});
-    QCOMPARE(r.err, QString());
+    // The set's contest number only with --with-serial; left out, it is said.
+    Run r = Cli({"--port", "LINK", "--model", "IC-746Pro", "load", "--dry-run", set});
+    QCOMPARE(r.err, QStringLiteral("tolvane-cli: serial=7 left out; --with-serial writes it\n"));
     QCOMPARE(r.status, 0);
+    QCOMPARE(r.out, QStringLiteral("would write M3: \"AGN\" (the rig holds \"\")\n"));
+    r = Cli({"--port", "LINK", "--model", "IC-746Pro", "load", "--dry-run", "--with-serial", set});
+    QCOMPARE(r.err, QString());
     QCOMPARE(r.out, QStringLiteral("would write M3: \"AGN\" (the rig holds \"\")\n"
                                    "would write serial: 7 (the rig holds 1234)\n"));
-    QCOMPARE(Bodies(*sim_), ReadBodies("IC-746Pro"));
+    QCOMPARE(Bodies(*sim_), ReadBodies("IC-746Pro") + ReadBodies("IC-746Pro"));
     QVERIFY(!QFileInfo::exists(Backups()));
     // With --all every item of the set is named, and still nothing written.
-    const Run all = Cli({"--port", "LINK", "--model", "IC-746Pro", "load", "--dry-run", "--all", set});
+    const Run all = Cli({"--port", "LINK", "--model", "IC-746Pro", "load", "--dry-run", "--all", "--with-serial", set});
     QCOMPARE(all.out.count(QStringLiteral("would write")), 3);
     QCOMPARE(StateOf(sim_->device()).memories.at(2), QString());
     QCOMPARE(Cli({"--port", "LINK", "save", "--dry-run", set}).status, 64);
+}
+
+void TestCliSets::contestNumberOnlyWhenAsked_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("serial");  // the rig's number afterwards
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("load") << QStringList{} << 80 << "M2: stored\n"
+                          << "tolvane-cli: serial=57 left out; --with-serial writes it\n";
+    QTest::newRow("load --all") << QStringList{"--all"} << 80
+                                << "M1: stored\nM2: stored\nM3: stored\nM4: stored\nkey speed: stored\n"
+                                   "number style: stored\ncount up trigger mem: stored\n"
+                                << "tolvane-cli: serial=57 left out; --with-serial writes it\n";
+    QTest::newRow("load --with-serial") << QStringList{"--with-serial"} << 57 << "M2: stored\nserial number: stored\n"
+                                        << QString();
+}
+
+// A backup holds the contest number the rig had then (57); the contest has
+// counted on to 80. Loading the backup leaves the rig's count alone and
+// says so, unless the operator asks for the number now.
+void TestCliSets::contestNumberOnlyWhenAsked()
+{
+    QFETCH(QStringList, options);
+    rigsim::DeviceOptions rig = Rig("IC-756Pro2");
+    rig.serialNumber = 57;
+    QVERIFY(StartSim({rig}));
+    const QStringList line{"--port", "LINK", "--model", "IC-756Pro2"};
+    QCOMPARE(Cli(line + QStringList{"write", "--m2", "TU 73"}).status, 0);
+    const QString backup = Cli({"backups"}).out.trimmed().section(QLatin1Char(' '), -1);
+    QFile kept(backup);
+    QVERIFY2(kept.open(QIODevice::ReadOnly), qPrintable(backup));
+    QVERIFY(ValueLines(QString::fromUtf8(kept.readAll())).contains(QStringLiteral("serial=57")));
+    rigsim::DeviceState counted = sim_->device();
+    counted.serialNumber = 80;
+    sim_->setDevice(0, counted);
+
+    const Run r = Cli(line + QStringList{"load", backup} + options);
+    QTEST(r.out, "out");
+    QTEST(r.err, "err");
+    QCOMPARE(r.status, 0);
+    QTEST(sim_->device().serialNumber, "serial");
+    QCOMPARE(StateOf(sim_->device()).memories.at(1), QStringLiteral("TU 5NN"));
 }
 
 QTEST_GUILESS_MAIN(TestCliSets)

@@ -43,6 +43,8 @@ private slots:
     void noiseBetweenFrames();
     void ngForCommand();
     void silentForCommand();
+    void twiceWithAGap();
+    void memoriesPaddedWith00();
     void silentAfterFrames();
     void dropAfterFrames();
     void faultsChangeAtRunTime();
@@ -174,6 +176,44 @@ void TestRigsimLine::silentForCommand()
     QCOMPARE(hex(line.transfer(kReadM1, kReadM1.size() + kM1.size())), hex(kReadM1 + kM1));
     QCOMPARE(sim.stats().framesReceived, 2u);
     QCOMPARE(sim.stats().repliesSent, 1u);
+}
+
+// The second answer comes the gap after the first, on its own: a reply to
+// a later request passes it.
+void TestRigsimLine::twiceWithAGap()
+{
+    rigsim::Options o = pro2();
+    o.faults.twiceCommands = {{0x14, 0x0C}};
+    o.faults.twiceGapMs = 300;
+    RigSim sim(o);
+    QVERIFY(sim.start());
+    LineEnd line(sim.portPath());
+
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(hex(line.transfer(kReadSpeed, kReadSpeed.size() + kSpeed.size())), hex(kReadSpeed + kSpeed));
+    QCOMPARE(hex(line.transfer(kReadM1, kReadM1.size() + kM1.size())), hex(kReadM1 + kM1));
+    QCOMPARE(hex(line.read(kSpeed.size())), hex(kSpeed));
+    // Lower bound only: the second answer cannot come before the gap.
+    QVERIFY2(t.elapsed() >= 300, qPrintable(QString("second answer after %1 ms").arg(t.elapsed())));
+    QCOMPARE(sim.stats().repliesSent, 3u);
+}
+
+// A rig that pads its memories with 00 after the text, on reading and on
+// keeping a shorter text.
+void TestRigsimLine::memoriesPaddedWith00()
+{
+    rigsim::Options o = pro2();
+    o.devices[0].padByte = 0x00;
+    RigSim sim(o);
+    QVERIFY(sim.start());
+    LineEnd line(sim.portPath());
+
+    const QByteArray m1 = wire("[E0 64 1A 02 01 'CQ CQ TEST']").chopped(1) + QByteArray(45, '\0') + char(0xFD);
+    QCOMPARE(hex(line.transfer(kReadM1, kReadM1.size() + m1.size())), hex(kReadM1 + m1));
+    const QByteArray write = wire("[64 E0 1A 02 02 'TU']");
+    QCOMPARE(hex(line.transfer(write, write.size() + kOk.size())), hex(write + kOk));
+    QCOMPARE(sim.device().memories.at(1), std::string("TU") + std::string(53, '\0'));
 }
 
 void TestRigsimLine::silentAfterFrames()

@@ -45,10 +45,11 @@ struct CliOptions {
     QString file;                 // save and load
     KeyerContents values;         // write: what to write; load: the set from the file
     TextForm form = TextForm::Typed;  // how the texts of values are meant
-    bool withSerial = false;      // save: the contest number too
+    bool withSerial = false;      // save, load, diff: the contest number too
+    std::optional<int> serialLeftOut;  // load, diff: the set's contest number, left out of values
     QString output;               // export --from-rig: the logger's file to write
     QString loggerFormat;         // export --from-rig: its format, "n1mm" or "tlf"
-    bool verify = false;          // write, load: read back every store
+    bool verify = true;           // write, load: read back every store
 };
 
 class CliRun : public QObject {

@@ -144,14 +144,18 @@ const std::vector<OptionGroup> &optionGroups()
                        {option("dry-run", QStringLiteral("print what would be written, and write nothing."))},
                        QStringLiteral("[--dry-run]")),
             plainGroup(WithSerialOption,
-                       {option("with-serial", QStringLiteral("save the current contest number too (it is left out: the "
-                                                             "rig counts it up)."))},
+                       {option("with-serial", QStringLiteral("the current contest number too: save keeps it in the "
+                                                             "set, load writes the set's number to the rig, diff counts "
+                                                             "it (without it, it is left out: the rig counts it up)."))},
                        QStringLiteral("[--with-serial]")),
             plainGroup(VerifyOption,
-                       {option("verify", QStringLiteral("read each item back after the rig's OK and compare: what "
-                                                        "the rig did not keep fails (always on for the rigs whose "
-                                                        "memory length or items are not published first-hand)."))},
-                       QStringLiteral("[--verify]")),
+                       {option("no-verify", QStringLiteral("do not read each item back after the rig's OK: \"stored\" "
+                                                           "then means only that the rig answered OK (not on the "
+                                                           "rigs whose memory length or items are not published "
+                                                           "first-hand).")),
+                        option("verify", QStringLiteral("read each item back after the rig's OK and compare (the "
+                                                        "default)."))},
+                       QStringLiteral("[--no-verify]")),
             plainGroup(LogOption,
                        {option("log", QStringLiteral("write every CI-V frame sent and received to FILE."), "FILE")}),
             plainGroup(FileOutputOption,
@@ -217,9 +221,9 @@ const std::vector<Command> &commands()
          writeCommand},
         {"save", "FILE", LineOptions | LogOption | WithSerialOption, 0, "save the rig's memories and settings as a message set (- for stdout)",
          saveCommand},
-        {"load", "FILE", LineOptions | LogOption | VerifyOption | AllOption | DryRunOption, 0,
+        {"load", "FILE", LineOptions | LogOption | VerifyOption | AllOption | DryRunOption | WithSerialOption, 0,
          "write a message set (- for stdin) or a backup to the rig (only what differs, unless --all)", loadCommand},
-        {"diff", "FILE", LineOptions | LogOption, 0,
+        {"diff", "FILE", LineOptions | LogOption | WithSerialOption, 0,
          "print what differs between the rig and a message set (exit 1 when anything does)", diffCommand},
         // Every device at every rate: the line options do not apply.
         {"import", "FILE", LineOptions | FileOutputOption | FormatOption | ImportOptions, FileOutputOption,

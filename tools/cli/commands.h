@@ -25,7 +25,7 @@ enum Group : unsigned {
     FormatOption = 1u << 8,      // --format n1mm|tlf
     ImportOptions = 1u << 9,     // --keys, --mycall
     FromRigOption = 1u << 10,    // --from-rig: the rig's memories in place of the command's file
-    VerifyOption = 1u << 11,     // --verify: read back every store
+    VerifyOption = 1u << 11,     // --no-verify: no read-back after each store (--verify: the default)
 };
 
 struct Command {

@@ -143,6 +143,7 @@ void storeGiven(CliRun &run, const KeyerContents &)
 // load: the items of the set that differ from the rig, or every one.
 void storeDifferences(CliRun &run, const KeyerContents &read)
 {
+    noteSerialLeftOut(run.options(), read);
     const KeyerContents writes = changes(run.options(), read, run.options().all);
     if (writes.isEmpty()) {
         // The set equals what the rig holds.
@@ -284,6 +285,16 @@ bool takeSet(const QCommandLineParser &, CliOptions &o)
     if (!set)
         return false;
     o.values = *set;
+    // The contest number is the rig's running count: a set's number (every
+    // backup holds one) goes to the rig only when the operator asks for it
+    // now. Once the rig is read, load says so where it differs, and diff
+    // shows it without counting it.
+    const civ::SettingKind serial = civ::SettingKind::PresentNumber;
+    const std::optional<int> number = o.values.setting(serial);
+    if (number && !o.withSerial && o.model->setting(serial)) {
+        o.values.settings.remove(serial);
+        o.serialLeftOut = number;
+    }
     return true;
 }
 
@@ -317,7 +328,17 @@ int onRig(const QCommandLineParser &parser, CliRun::AfterRead afterRead, Prepare
     o.file = parser.positionalArguments().value(1);
     o.dryRun = parser.isSet(QStringLiteral("dry-run"));
     o.withSerial = parser.isSet(QStringLiteral("with-serial"));
-    o.verify = parser.isSet(QStringLiteral("verify"));
+    // Every store is read back unless the operator says otherwise, and
+    // always on a rig whose facts are not published first-hand.
+    if (parser.isSet(QStringLiteral("verify")) && parser.isSet(QStringLiteral("no-verify")))
+        return usageError(QStringLiteral("--verify and --no-verify contradict each other; give one"));
+    o.verify = !parser.isSet(QStringLiteral("no-verify"));
+    if (!o.verify && o.model->readsBack) {
+        printError(QStringLiteral("--no-verify does not apply to the %1: its memory length or items are not "
+                                  "published first-hand, so every store is read back")
+                       .arg(o.model->nameText()));
+        o.verify = true;
+    }
     o.logFile = parser.value(QStringLiteral("log"));
     if (const QString fault = filesFault(parser, o); !fault.isEmpty())
         return usageError(fault);

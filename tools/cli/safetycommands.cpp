@@ -59,11 +59,32 @@ void printDifferences(CliRun &run, const KeyerContents &held)
     for (const store::Item &item : items(differing))
         std::printf("%s: rig %s, file %s\n", qUtf8Printable(items::key(item)), qUtf8Printable(shown(held, item)),
                     qUtf8Printable(shown(differing, item)));
+    // The set's contest number, which a load leaves out: shown where it
+    // differs, and not counted, since the rig counts its own on.
+    const civ::SettingKind serial = civ::SettingKind::PresentNumber;
+    if (const std::optional<int> number = run.options().serialLeftOut; number && held.setting(serial) != number) {
+        KeyerContents set;
+        set.settings.insert(serial, *number);
+        const store::Item item = store::Item::forSetting(serial);
+        std::printf("%s: rig %s, file %s (not counted: load leaves it out; --with-serial counts and writes it)\n",
+                    qUtf8Printable(items::key(item)), qUtf8Printable(shown(held, item)),
+                    qUtf8Printable(shown(set, item)));
+    }
     run.finish(differing.isEmpty() ? exitcode::Done : Differ);
+}
+
+void noteSerialLeftOut(const CliOptions &options, const KeyerContents &held)
+{
+    const civ::SettingKind serial = civ::SettingKind::PresentNumber;
+    const std::optional<int> number = options.serialLeftOut;
+    if (number && held.setting(serial) != number)
+        printError(QStringLiteral("%1=%2 left out; --with-serial writes it")
+                       .arg(items::key(store::Item::forSetting(serial)), messageset::valueText(serial, *number)));
 }
 
 void printPlannedWrites(CliRun &run, const KeyerContents &held)
 {
+    noteSerialLeftOut(run.options(), held);
     const KeyerContents writes = changes(run.options(), held, run.options().all);
     if (writes.isEmpty())
         std::printf("nothing to write: the rig holds it already\n");

@@ -16,6 +16,10 @@ namespace cli {
 // not count); texts as a read found them must be the same to the byte.
 KeyerContents changes(const CliOptions &options, const KeyerContents &held, bool all);
 
+// load: says on stderr that the set's contest number was left out, where
+// the rig holds another ("serial=57 left out; --with-serial writes it").
+void noteSerialLeftOut(const CliOptions &options, const KeyerContents &held);
+
 // diff: one line per item that differs; the run ends 0 when none does, 1
 // when one does.
 void printDifferences(CliRun &run, const KeyerContents &held);

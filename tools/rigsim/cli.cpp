@@ -42,7 +42,10 @@ first --model apply to the first device):
   --mem1 .. --mem8 TEXT
                       keyer memory text, for as many memories as the model
                       has (its characters and length: --list-models; padded
-                      with blanks)
+                      with blanks, or with the byte --pad gives)
+  --pad HEX           the byte the memories are padded with after the text,
+                      as the rig keeps them (default 20, a blank; 00 as some
+                      rigs and programs leave them)
   --speed N           key speed 0..255 (default 128)
   --style N           short number style 0..4 (default 0)
   --trigger N         count-up trigger memory, 0 for M1 whatever byte the
@@ -80,6 +83,9 @@ Faults:
   --late-by MS        how much later --late answers come (default 0)
   --twice HEX         answer requests whose body starts with HEX twice;
                       repeatable
+  --twice-gap MS      the second --twice answer comes MS after the first, on
+                      its own, whatever is answered meanwhile (default 0:
+                      right after the first)
   --silent-after N    answer the first N frames only (the echo goes on)
   --drop-after N      close the line once the first N frames are answered
 
@@ -194,6 +200,12 @@ std::string parseCommandLine(const std::vector<std::string> &args, CommandLine &
                 }
             }
             current().countUp = mask;
+        } else if (name == "--pad") {
+            if (!takeValue())
+                return "--pad needs a hex byte";
+            if (!toLong(value, 0, 0xFF, v, 16))
+                return "--pad needs one hex byte 00..FF, not \"" + value + "\"";
+            current().padByte = static_cast<std::uint8_t>(v);
         } else if (name == "--real-length") {
             if ((err = number(1, 255, v)).empty())
                 current().realMemoryLength = static_cast<int>(v);
@@ -237,6 +249,9 @@ std::string parseCommandLine(const std::vector<std::string> &args, CommandLine &
                 o.faults.lateMs = static_cast<int>(v);
         } else if (name == "--twice") {
             err = bytes(o.faults.twiceCommands);
+        } else if (name == "--twice-gap") {
+            if ((err = number(0, 600000, v)).empty())
+                o.faults.twiceGapMs = static_cast<int>(v);
         } else if (name == "--silent-after") {
             if ((err = number(0, LONG_MAX, v)).empty())
                 o.faults.silentAfterFrames = v;

@@ -19,11 +19,11 @@ constexpr std::uint8_t kSubMenuItem = 0x05;
 const Bytes kOkBody{kOk};
 const Bytes kNgBody{kNg};
 
-std::string padded(const std::string &text, int length)
+std::string padded(const std::string &text, int length, char pad = ' ')
 {
     std::string s = text;
     if (static_cast<int>(s.size()) < length)
-        s.append(static_cast<std::size_t>(length) - s.size(), ' ');
+        s.append(static_cast<std::size_t>(length) - s.size(), pad);
     return s;
 }
 
@@ -242,8 +242,6 @@ void Device::init(const DeviceOptions &o)
     state_.id = profile_->id;
     state_.address = o.address >= 0 ? static_cast<std::uint8_t>(o.address) : profile_->id;
     state_.memories.resize(static_cast<std::size_t>(profile_->memoryCount));
-    for (std::size_t i = 0; i < state_.memories.size(); ++i)
-        state_.memories[i] = padded(o.memories[i], profile_->memoryLength);
     state_.keySpeed = o.keySpeed;
     state_.numberStyle = o.numberStyle;
     state_.trigger = o.trigger;
@@ -251,8 +249,9 @@ void Device::init(const DeviceOptions &o)
     state_.countUp = o.countUp;
     state_.frequencyHz = o.frequencyHz;
     keptLength_ = o.realMemoryLength > 0 ? o.realMemoryLength : profile_->memoryLength;
-    for (std::string &memory : state_.memories)
-        memory = padded(memory.substr(0, static_cast<std::size_t>(keptLength_)), keptLength_);
+    padByte_ = static_cast<char>(o.padByte);
+    for (std::size_t i = 0; i < state_.memories.size(); ++i)
+        state_.memories[i] = padded(o.memories[i].substr(0, static_cast<std::size_t>(keptLength_)), keptLength_, padByte_);
 }
 
 Bytes Device::idReply() const
@@ -320,7 +319,7 @@ Bytes Device::answerMemory(const Bytes &body)
     const std::string text(body.begin() + 3, body.end());
     if (!profile_->acceptsMemoryText(text))
         return kNgBody;
-    memory = padded(text.substr(0, static_cast<std::size_t>(keptLength_)), keptLength_);
+    memory = padded(text.substr(0, static_cast<std::size_t>(keptLength_)), keptLength_, padByte_);
     return kOkBody;
 }
 

@@ -106,6 +106,9 @@ struct DeviceOptions {
     // Characters a memory really keeps, fewer than the model's length: a
     // rig that cuts a text short yet answers OK. 0: the model's length.
     int realMemoryLength = 0;
+    // The byte a memory is padded with after its text: a blank, or 00 as
+    // some rigs (and other programs) leave it.
+    std::uint8_t padByte = ' ';
     std::uint64_t frequencyHz = 14025000;
 };
 
@@ -143,6 +146,7 @@ private:
     const ModelProfile *profile_;
     DeviceState state_;
     int keptLength_ = 0;  // characters a memory keeps
+    char padByte_ = ' ';  // what fills a memory after its text
 };
 
 }  // namespace rigsim

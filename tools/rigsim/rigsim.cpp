@@ -84,7 +84,7 @@ bool RigSim::start()
         return false;
     }
     const Faults &f = d->options.faults;
-    if (f.replyDelayMs < 0 || f.lateMs < 0 || f.baud < 0 || f.noiseBytes < 0 || f.silentAfterFrames < -1 ||
+    if (f.replyDelayMs < 0 || f.lateMs < 0 || f.twiceGapMs < 0 || f.baud < 0 || f.noiseBytes < 0 || f.silentAfterFrames < -1 ||
         f.dropAfterFrames < -1) {
         d->error = "fault values must not be negative";
         return false;
@@ -182,7 +182,11 @@ void RigSim::Impl::run()
             else if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL))
                 lineLost = true;  // not expected while we hold the device; never poll it again
         }
+        releaseDeferred(now, f);
         due = advance(now, f, echoOn);
+        // A reply deferred by a frame just answered is due on its own.
+        if (const std::optional<Clock::time_point> next = releaseDeferred(now, f))
+            due = due ? std::min(*due, *next) : *next;
         flush();
         if (lineLost || (dropPending && readyToDrop(Clock::now())))
             dropOff();
@@ -329,10 +333,29 @@ void RigSim::Impl::handleFrame(const Frame &frame, Clock::time_point at, long sp
     }
     const bool late = matchesAny(frame.body, f.lateCommands);
     const Clock::time_point notBefore = at + milliseconds(f.replyDelayMs + (late ? f.lateMs : 0));
-    const int times = matchesAny(frame.body, f.twiceCommands) ? 2 : 1;
-    for (const Bytes &r : replies)
-        for (int i = 0; i < times; ++i)
+    const bool twice = matchesAny(frame.body, f.twiceCommands);
+    for (const Bytes &r : replies) {
+        queueReply(r, notBefore, f);
+        if (twice && f.twiceGapMs > 0)
+            deferredReplies.emplace_back(notBefore + milliseconds(f.twiceGapMs), r);
+        else if (twice)
             queueReply(r, notBefore, f);
+    }
+}
+
+std::optional<Clock::time_point> RigSim::Impl::releaseDeferred(Clock::time_point now, const Faults &f)
+{
+    std::optional<Clock::time_point> next;
+    for (auto it = deferredReplies.begin(); it != deferredReplies.end();) {
+        if (it->first <= now) {
+            queueReply(it->second, it->first, f);
+            it = deferredReplies.erase(it);
+        } else {
+            next = next ? std::min(*next, it->first) : it->first;
+            ++it;
+        }
+    }
+    return next;
 }
 
 void RigSim::Impl::queueReply(const Bytes &frameBytes, Clock::time_point notBefore,

@@ -47,6 +47,10 @@ struct Faults {
     std::vector<Bytes> lateCommands;
     int lateMs = 0;
     std::vector<Bytes> twiceCommands;
+    // With twiceCommands: the second answer comes this much after the first
+    // is due, on its own, whatever the rig answers meanwhile (a line that
+    // repeats a frame late). 0: right after the first, in the rig's order.
+    int twiceGapMs = 0;
     // Counted from start() or from the setFaults() call that set them: after
     // this many frames from the controller, answer nothing more (the echo
     // goes on), or close the pty after the last of them has been answered

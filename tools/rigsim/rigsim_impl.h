@@ -77,6 +77,9 @@ struct RigSim::Impl {
     FrameReader reader;
     std::deque<ControllerByte> controllerQueue;
     std::deque<RigByte> rigQueue;
+    // Replies due later on their own (the second answer of --twice with a
+    // gap): each joins rigQueue when its time comes.
+    std::vector<std::pair<Clock::time_point, Bytes>> deferredReplies;
     Clock::time_point lineBusyUntil{};
     Clock::time_point lastRigByteAt{};
     Bytes pendingOut;
@@ -98,6 +101,9 @@ struct RigSim::Impl {
     // read, 0 when unknown.
     void handleFrame(const Frame &frame, Clock::time_point at, long speed);
     void queueReply(const Bytes &frameBytes, Clock::time_point notBefore, const Faults &f);
+    // Moves the deferred replies due by `now` into rigQueue; returns when
+    // the next one is due, if any.
+    std::optional<Clock::time_point> releaseDeferred(Clock::time_point now, const Faults &f);
     void readController(Clock::time_point now);
     void readOpensAndCloses();
     bool controllerPresent() const { return opensWatch < 0 || controllerOpens > 0; }
