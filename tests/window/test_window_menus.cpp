@@ -36,12 +36,15 @@ void TestWindowMenus::shortcutsInsideField_data()
 }
 
 // The menu's Ctrl shortcuts reach their items from inside a memory field,
-// and the field does not take the keys for itself (Ctrl+X does not cut).
+// and the field does not take the keys for itself (Ctrl+X does not cut):
+// Ctrl+A and Ctrl+X so once the operator chose that they store there (a
+// settings file of an earlier version holds that choice).
 void TestWindowMenus::shortcutsInsideField()
 {
     QFETCH(QString, model);
     QFETCH(int, key);
     QFETCH(QString, action);
+    Store({{"storekeysinfields", "true"}});
     rigsim::Options o;
     o.devices = {Rig(model.toStdString())};
     sim_ = StartRig(o);  // COM1
@@ -59,6 +62,7 @@ void TestWindowMenus::shortcutsInsideField()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
     QCOMPARE(fired.count(), 1);
     QCOMPARE(field->currentText(), QStringLiteral("CQ TEST"));  // not cut
+    QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join("\n")));
 }
 
 // The COM, Baudrate and Rig menus check what is chosen; after a store-all
@@ -66,6 +70,7 @@ void TestWindowMenus::shortcutsInsideField()
 // exit button, where the next Space would store and quit.
 void TestWindowMenus::menusCheckTheChoiceAndFocusReturns()
 {
+    Store({{"storekeysinfields", "true"}});
     rigsim::Options o;
     o.devices = {Rig("IC-756Pro2")};
     sim_ = StartRig(o);  // COM1
@@ -141,7 +146,14 @@ void TestWindowMenus::helpMenu()
     for (const QString &line : {QStringLiteral("Ctrl+S\tStore M1"), QStringLiteral("Ctrl+A\tStore all"),
                                 QStringLiteral("Ctrl+X\tStore all & exit"), QStringLiteral("Ctrl+8\tStore M8")})
         QVERIFY2(keys.contains(line), qPrintable(boxes_->texts.last()));
+    // What Ctrl+A and Ctrl+X do inside a field, as chosen so far.
+    QVERIFY(boxes_->texts.last().contains(QStringLiteral("The first Ctrl+A or Ctrl+X inside a memory field asks")));
+    action(w, QStringLiteral("storeKeysInFieldsAction"))->trigger();
+    action(w, QStringLiteral("shortcutsAction"))->trigger();
     QVERIFY(boxes_->texts.last().contains(QStringLiteral("Ctrl+A stores all instead of selecting the text")));
+    action(w, QStringLiteral("storeKeysInFieldsAction"))->trigger();
+    action(w, QStringLiteral("shortcutsAction"))->trigger();
+    QVERIFY(boxes_->texts.last().contains(QStringLiteral("Inside a memory field Ctrl+A selects the text and Ctrl+X cuts it.")));
 
     action(w, QStringLiteral("aboutAction"))->trigger();
     QVERIFY(boxes_->texts.last().startsWith(QStringLiteral("Tolvane ")));
