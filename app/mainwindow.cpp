@@ -221,7 +221,7 @@ void MainWindow::buildMenus()
     connect(m_storeKeysAction, &QAction::toggled, this, [this](bool on) { chooseStoreKeys(on); });
     // Each store read back and compared, so that what the rig did not keep
     // is named; always so on a rig whose facts are not published first-hand.
-    m_readBackAction = m_actionsMenu->addAction(QStringLiteral("&Read back every store"));
+    m_readBackAction = m_actionsMenu->addAction(QStringLiteral("Read &back every store"));
     m_readBackAction->setObjectName(QStringLiteral("readBackAction"));
     m_readBackAction->setCheckable(true);
     connect(m_readBackAction, &QAction::toggled, this, [this](bool on) {
