@@ -22,9 +22,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <algorithm>
@@ -202,29 +204,24 @@ void MainWindow::buildMenus()
     m_storeAllAction->setObjectName(QStringLiteral("storeAllAction"));
     m_storeAllAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(m_storeAllAction, &QAction::triggered, this, [this] { m_store->storeAll(); });
-    QAction *storeExit = m_actionsMenu->addAction(QStringLiteral("Store all && e&xit"));
-    storeExit->setObjectName(QStringLiteral("storeExitAction"));
-    storeExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    connect(storeExit, &QAction::triggered, this, [this] { m_store->storeAllAndExit(); });
+    m_storeExitAction = m_actionsMenu->addAction(QStringLiteral("Store all && e&xit"));
+    m_storeExitAction->setObjectName(QStringLiteral("storeExitAction"));
+    m_storeExitAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    connect(m_storeExitAction, &QAction::triggered, this, [this] { m_store->storeAllAndExit(); });
     m_actionsMenu->addSeparator();
     QAction *clear = m_actionsMenu->addAction(QStringLiteral("Clear all edit &histories"));
     clear->setObjectName(QStringLiteral("clearHistoriesAction"));
     clear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     connect(clear, &QAction::triggered, this, [this] { guarded([this] { clearHistories(); }); });
-    // The store keys act from inside a memory field, as they always did;
-    // an operator who wants Ctrl+X and Ctrl+A to cut and select there
-    // turns that off.
-    m_storeKeysAction = m_actionsMenu->addAction(QStringLiteral("Store &keys work inside memory fields"));
+    // Whether Ctrl+A and Ctrl+X store from inside a memory field or select
+    // and cut there: asked at their first press there, changed here.
+    m_storeKeysAction = m_actionsMenu->addAction(QStringLiteral("Ctrl+A and Ctrl+X store &inside memory fields"));
     m_storeKeysAction->setObjectName(QStringLiteral("storeKeysInFieldsAction"));
     m_storeKeysAction->setCheckable(true);
-    m_storeKeysAction->setChecked(true);
-    connect(m_storeKeysAction, &QAction::toggled, this, [this](bool on) {
-        m_storeKeysInFields = on;
-        SettingsStore::setStoreKeysInFields(on);
-    });
+    connect(m_storeKeysAction, &QAction::toggled, this, [this](bool on) { chooseStoreKeys(on); });
     // Each store read back and compared, so that what the rig did not keep
     // is named; always so on a rig whose facts are not published first-hand.
-    m_readBackAction = m_actionsMenu->addAction(QStringLiteral("&Read back every store"));
+    m_readBackAction = m_actionsMenu->addAction(QStringLiteral("Read &back every store"));
     m_readBackAction->setObjectName(QStringLiteral("readBackAction"));
     m_readBackAction->setCheckable(true);
     connect(m_readBackAction, &QAction::toggled, this, [this](bool on) {
@@ -276,37 +273,49 @@ void MainWindow::connectSession()
 
 // Gives the menu's Ctrl shortcuts precedence over the focused field: an
 // editable field would otherwise take Ctrl+X, Ctrl+A and the like itself.
+// Inside a memory field Ctrl+A and Ctrl+X store, or select and cut, as the
+// operator chose; before the choice their press asks.
 bool MainWindow::eventFilter(QObject *watched, QEvent *e)
 {
     auto *w = qobject_cast<QWidget *>(watched);
     if (!w || w->window() != this)
         return QMainWindow::eventFilter(watched, e);
     QComboBox *field = m_rows->fieldHolding(w);
+    // The enabled Actions item whose shortcut the key is, if any.
+    const auto pressedAction = [this](const QKeyEvent *ke) -> QAction * {
+        const QKeySequence pressed(ke->modifiers() | ke->key());
+        for (QAction *a : m_actionsMenu->actions())
+            if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed)
+                return a;
+        return nullptr;
+    };
+    const auto editsInFields = [this](const QAction *a) {
+        return a == m_storeAllAction || a == m_storeExitAction;
+    };
     switch (e->type()) {
     case QEvent::ShortcutOverride: {
+        QAction *a = pressedAction(static_cast<QKeyEvent *>(e));
+        if (!a)
+            break;
+        // Accepted, the key goes to the field as a key press: its own
+        // Ctrl+A or Ctrl+X, or the question. Ignored, the menu takes it.
+        if (field && editsInFields(a) && m_storeKeysInFields != true)
+            e->accept();
+        else
+            e->ignore();
+        return true;
+    }
+    case QEvent::KeyPress: {
         auto *ke = static_cast<QKeyEvent *>(e);
-        const QKeySequence pressed(ke->modifiers() | ke->key());
-        for (QAction *a : m_actionsMenu->actions()) {
-            if (a->isEnabled() && !a->shortcut().isEmpty() && a->shortcut() == pressed) {
-                // With the store keys off inside the fields, a field keeps
-                // its own keys (Ctrl+X cuts, Ctrl+A selects) and the others
-                // do nothing there.
-                const bool storeKey = a == m_storeAllAction || a->objectName() == QLatin1String("storeExitAction") ||
-                                      std::find(std::begin(m_storeActions), std::end(m_storeActions), a) !=
-                                          std::end(m_storeActions);
-                if (field && storeKey && !m_storeKeysInFields) {
-                    e->accept();
-                    return true;
-                }
-                e->ignore();
+        const int key = ke->key();
+        m_tabPressed = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        if (field && !m_storeKeysInFields.has_value()) {
+            QAction *a = pressedAction(ke);
+            if (a && editsInFields(a)) {
+                askStoreKeys(a, field);
                 return true;
             }
         }
-        break;
-    }
-    case QEvent::KeyPress: {
-        const int key = static_cast<QKeyEvent *>(e)->key();
-        m_tabPressed = key == Qt::Key_Tab || key == Qt::Key_Backtab;
         break;
     }
     case QEvent::FocusIn: {
@@ -329,4 +338,49 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *e)
         break;
     }
     return QMainWindow::eventFilter(watched, e);
+}
+
+void MainWindow::askStoreKeys(QAction *pressed, QComboBox *field)
+{
+    // A key held down repeats while the question is open.
+    if (m_askingStoreKeys)
+        return;
+    m_askingStoreKeys = true;
+    const QPointer<QComboBox> asked(field);
+    const bool cut = pressed == m_storeExitAction;
+    const QString text =
+        QStringLiteral("%1 was pressed in a memory field.\n\n"
+                       "Should Ctrl+A and Ctrl+X store from inside the memory fields, as they do elsewhere in "
+                       "the window (Ctrl+A stores all, Ctrl+X stores all and exits), or select and cut the "
+                       "field's text, as in any editor?\n\n"
+                       "The choice is kept; \"Actions\" > \"%2\" changes it. Ctrl+S, Ctrl+T and the other "
+                       "keys of one memory store from inside the fields either way.")
+            .arg(pressed->shortcut().toString(QKeySequence::NativeText), shownCaption(m_storeKeysAction->text()));
+    const QMessageBox::StandardButton answer =
+        messages::show(this, QMessageBox::Question, windowTitle(), text,
+                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No,
+                       {{QMessageBox::Yes, QStringLiteral("&Store")},
+                        {QMessageBox::No, QStringLiteral("Select and &cut")}});
+    m_askingStoreKeys = false;
+    if (answer != QMessageBox::Yes && answer != QMessageBox::No)
+        return;  // Escape: nothing chosen, nothing done; the next press asks again
+    chooseStoreKeys(answer == QMessageBox::Yes);
+    // The key that asked now does what the operator chose.
+    if (answer == QMessageBox::Yes) {
+        if (pressed->isEnabled())
+            pressed->trigger();
+    } else if (asked && asked->isEnabled()) {
+        if (cut)
+            asked->lineEdit()->cut();
+        else
+            asked->lineEdit()->selectAll();
+    }
+}
+
+void MainWindow::chooseStoreKeys(bool store)
+{
+    m_storeKeysInFields = store;
+    SettingsStore::setStoreKeysInFields(store);
+    const QSignalBlocker quiet(m_storeKeysAction);
+    m_storeKeysAction->setChecked(store);
 }

@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 struct FoundRig;
 struct KeyerContents;
@@ -152,6 +153,11 @@ private:
     void saveFrameLog();
     bool loadMessageSetFile(const QString &path);
 
+    // Ctrl+A or Ctrl+X pressed in a field before the operator chose what they
+    // do there: asks, keeps the answer, and then does what the key does.
+    void askStoreKeys(QAction *pressed, QComboBox *field);
+    void chooseStoreKeys(bool store);
+
     // Settings (mainwindow_settings.cpp).
     bool loadSettings();
     void saveSettings();
@@ -216,8 +222,13 @@ private:
     QPointer<QWidget> m_focusBeforeLock;
     QPointer<QWidget> m_chosenFocus;
     bool m_tabPressed = false;            // a Tab key is moving the focus
-    bool m_storeKeysInFields = true;      // the store keys act inside the memory fields (read at the first activation)
+    // Whether Ctrl+A and Ctrl+X store from inside a memory field (true) or
+    // select and cut there (false); none until the operator answered the
+    // question their first press there asks (read at the first activation).
+    std::optional<bool> m_storeKeysInFields;
     QAction *m_storeKeysAction = nullptr;
+    QAction *m_storeExitAction = nullptr;
+    bool m_askingStoreKeys = false;       // that question is open
     QAction *m_readBackAction = nullptr;  // read back every store; fixed on for a rig that always does
     bool m_closing = false;        // the window is closing
     bool m_destroyed = false;

@@ -248,10 +248,13 @@ void MainWindow::updateMenuChecks()
 void MainWindow::setEditing(bool enabled)
 {
     // The focus on a control about to lock moves on by itself; where it was
-    // is kept, to go back to once editing unlocks.
+    // is kept, to go back to once editing unlocks. The window's own focus
+    // widget, not the application's: while a box or dialog is up (the
+    // question before a read discards an edit) it has the focus, and the
+    // window gets it back only after the fields have locked.
     if (!enabled) {
-        QWidget *focus = QApplication::focusWidget();
-        if (focus && focus->window() == this && focus != m_storeExitButton && focus->isEnabled()) {
+        QWidget *focus = focusWidget();
+        if (focus && focus != m_storeExitButton && focus->isEnabled()) {
             QList<QWidget *> locking;
             for (QComboBox *field : m_rows->fields())
                 locking << field;

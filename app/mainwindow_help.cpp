@@ -48,9 +48,20 @@ void MainWindow::showShortcuts()
             if (!a->shortcut().isEmpty() && a->isVisible())
                 lines << QStringLiteral("%1\t%2").arg(a->shortcut().toString(QKeySequence::NativeText), shownCaption(a->text()));
     }
+    // Inside a memory field, as the operator chose (or will be asked).
+    QString inFields;
+    if (!m_storeKeysInFields.has_value())
+        inFields = QStringLiteral("The first Ctrl+A or Ctrl+X inside a memory field asks whether they store there or "
+                                  "select and cut the text.");
+    else if (*m_storeKeysInFields)
+        inFields = QStringLiteral("Inside a memory field Ctrl+A stores all instead of selecting the text, and Ctrl+X "
+                                  "stores all and exits instead of cutting.");
+    else
+        inFields = QStringLiteral("Inside a memory field Ctrl+A selects the text and Ctrl+X cuts it.");
     lines << QString()
-          << QStringLiteral("The store keys work inside a memory field too: there Ctrl+A stores all instead of "
-                            "selecting the text, and Ctrl+X stores all and exits instead of cutting.")
+          << inFields + QStringLiteral(" The keys of one memory store from inside the fields too.")
+          << QStringLiteral("Up and Down in a memory field move to the memory above or below; Alt+Down or F4 "
+                            "opens the field's list, where choosing an entry replaces the text.")
           << QStringLiteral("Alt and an underlined letter chooses a menu, a button or a field; Tab moves to the "
                             "next control.");
     messages::show(this, QMessageBox::Information, QStringLiteral("Keyboard shortcuts"), lines.join(QLatin1Char('\n')));

@@ -22,7 +22,7 @@ bool MainWindow::loadSettings()
     m_storeKeysInFields = SettingsStore::storeKeysInFields();
     {
         const QSignalBlocker quiet(m_storeKeysAction);
-        m_storeKeysAction->setChecked(m_storeKeysInFields);
+        m_storeKeysAction->setChecked(m_storeKeysInFields.value_or(false));
     }
     m_session->setReadBack(SettingsStore::readBack());
     updateReadBackAction();

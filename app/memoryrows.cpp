@@ -9,10 +9,13 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 // The store buttons: the letters of "Store" mark the first five; M6 to M8
@@ -38,6 +41,10 @@ MemoryRows::MemoryRows(QWidget *parent) : m_model(&civ::defaultRigModel())
         field->lineEdit()->setAccessibleName(QStringLiteral("M%1").arg(number));
         field->setInsertPolicy(QComboBox::NoInsert);
         field->setMaxVisibleItems(10);
+        // The arrow and page keys would replace the typed text with the
+        // list's neighbouring entry, which a store would then write; the list
+        // opens with Alt+Down or F4, and only a choice there replaces the text.
+        field->installEventFilter(this);
         m_fields[i] = field;
         m_captions[i] = new QLabel(QStringLiteral("M&%1:").arg(number), parent);
         m_captions[i]->setObjectName(QStringLiteral("memoryLabel%1").arg(number));
@@ -75,6 +82,35 @@ QComboBox *MemoryRows::fieldHolding(const QWidget *w) const
         if (f == w || f->isAncestorOf(w))
             return f;
     return nullptr;
+}
+
+bool MemoryRows::eventFilter(QObject *watched, QEvent *e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return QObject::eventFilter(watched, e);
+    const auto *ke = static_cast<QKeyEvent *>(e);
+    const int key = ke->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_PageUp && key != Qt::Key_PageDown)
+        return QObject::eventFilter(watched, e);
+    const Qt::KeyboardModifiers modifiers = ke->modifiers() & ~Qt::KeypadModifier;
+    if (key == Qt::Key_Down && modifiers == Qt::AltModifier)
+        return QObject::eventFilter(watched, e);  // opens the list
+    // Up and Down alone go to the memory above or below, as down a column
+    // of cells; at the first and last memory they stay.
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && modifiers == Qt::NoModifier) {
+        const int at = int(std::find(std::begin(m_fields), std::end(m_fields), watched) - std::begin(m_fields));
+        if (at == MaxMemories)
+            return true;
+        const int step = key == Qt::Key_Up ? -1 : 1;
+        for (int i = at + step; i >= 0 && i < MaxMemories; i += step) {
+            QComboBox *next = m_fields[i];
+            if (next->isVisibleTo(next->window()) && next->isEnabled()) {
+                next->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+    return true;
 }
 
 void MemoryRows::setModel(const RigModel &model)

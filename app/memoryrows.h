@@ -70,6 +70,11 @@ signals:
     // A field's text changed; its row's words are up to date.
     void textChanged(int number);
 
+protected:
+    // Up and Down in a field move to the field above or below; they and
+    // PageUp and PageDown never step the field's text through its list.
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
 private:
     // The memory's sending time at the key speed shown, beside its length;
     // empty where it cannot be told.

@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QCheckBox>
@@ -21,13 +22,17 @@ void messages::setHandler(Handler handler)
 
 QMessageBox::StandardButton messages::show(QWidget *parent, QMessageBox::Icon icon, const QString &title,
                                            const QString &text, QMessageBox::StandardButtons buttons,
-                                           QMessageBox::StandardButton defaultButton)
+                                           QMessageBox::StandardButton defaultButton,
+                                           const QMap<QMessageBox::StandardButton, QString> &buttonTexts)
 {
     if (installed())
         return installed()(icon, title, text, buttons, defaultButton);
     QMessageBox box(icon, title, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    for (auto it = buttonTexts.cbegin(); it != buttonTexts.cend(); ++it)
+        if (QAbstractButton *b = box.button(it.key()))
+            b->setText(it.value());
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

@@ -2,6 +2,7 @@
 // that records what would have been shown and answers at once.
 #pragma once
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 
@@ -11,6 +12,8 @@ namespace messages {
 
 // Shows the box modally and returns the button that closed it.
 // defaultButton is the one Enter presses (NoButton: the box's own choice).
+// buttonTexts, where given, are the captions of those buttons in the box;
+// the button returned is still the standard one, as a handler answers.
 using Handler = std::function<QMessageBox::StandardButton(QMessageBox::Icon icon, const QString &title,
                                                           const QString &text, QMessageBox::StandardButtons buttons,
                                                           QMessageBox::StandardButton defaultButton)>;
@@ -20,7 +23,8 @@ void setHandler(Handler handler);
 
 QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton,
+                                 const QMap<QMessageBox::StandardButton, QString> &buttonTexts = {});
 
 // The application's name, as the title of its error boxes.
 QString applicationTitle();

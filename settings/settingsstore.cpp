@@ -331,11 +331,17 @@ void SettingsStore::removeRecentSet(const QString &path)
     writeRecentSets(paths);
 }
 
-bool SettingsStore::storeKeysInFields()
+std::optional<bool> SettingsStore::storeKeysInFields()
 {
     const QSettings s(QSettings::NativeFormat, QSettings::UserScope, stored::Organisation, stored::Application);
-    // Only a plain "false" turns them off: a damaged value keeps the default.
-    return s.value(stored::StoreKeysInFields).toString() != QLatin1String("false");
+    // Only the two texts the program writes are a choice: a damaged value
+    // is asked again, as a missing one is.
+    const QString value = s.value(stored::StoreKeysInFields).toString();
+    if (value == QLatin1String("true"))
+        return true;
+    if (value == QLatin1String("false"))
+        return false;
+    return std::nullopt;
 }
 
 void SettingsStore::setStoreKeysInFields(bool on)

@@ -58,9 +58,9 @@ public:
     static void addRecentSet(const QString &path);
     static void removeRecentSet(const QString &path);
 
-    // Whether the store keys act inside the memory fields: yes unless the
-    // operator turned it off.
-    static bool storeKeysInFields();
+    // Whether Ctrl+A and Ctrl+X store from inside the memory fields (true)
+    // or select and cut there (false); none until the operator chose.
+    static std::optional<bool> storeKeysInFields();
     static void setStoreKeysInFields(bool on);
     // Whether every store is read back: yes unless the operator turned it off.
     static bool readBack();

@@ -21,8 +21,9 @@ inline const QString Address = QStringLiteral("adr");
 // The folder of the message set file saved or loaded last.
 inline const QString MessageFolder = QStringLiteral("msgdir");
 
-// Whether the store keys (Ctrl+S, Ctrl+A, Ctrl+X ...) act while the focus is
-// in a memory field: "true" (the default) or "false".
+// Whether Ctrl+A and Ctrl+X store (all, all and exit) while the focus is in
+// a memory field, "true", or select and cut there, "false"; absent (or any
+// other text) until the operator answers the question they raise there.
 inline const QString StoreKeysInFields = QStringLiteral("storekeysinfields");
 
 // Whether every store is read back on the rigs where that is not always

@@ -7,6 +7,7 @@
 #include "rigfixture.h"
 
 #include <QAccessible>
+#include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
@@ -172,19 +173,27 @@ void TestAccess::mnemonicsAreUnique_data()
 }
 
 // Alt and a letter reaches one control: every mnemonic of the menu bar, the
-// buttons, the labels and the group titles of each model's window is its own.
+// buttons, the labels and the group titles of each model's window is its own,
+// and so is every item's within its menu, submenus included.
 void TestAccess::mnemonicsAreUnique()
 {
     QFETCH(QString, model);
+    ClearSettings();
+    // The list of recent sets fills its submenu as it opens.
+    for (int i = 1; i <= 6; ++i)
+        SettingsStore::addRecentSet(dir_.filePath(QStringLiteral("contest%1.txt").arg(i)));
     MessageRecorder boxes;  // no rig here: the port's boxes are answered at once
     MainWindow w;
     Activate(w, model);
-    QMap<QChar, QStringList> owners;
-    const auto add = [&](const QString &caption, const QString &who) {
+    const auto mnemonic = [](const QString &caption) {
         const QString drawn = QString(caption).replace(QStringLiteral("&&"), QString());
         const qsizetype at = drawn.indexOf(QLatin1Char('&'));
-        if (at >= 0 && at + 1 < drawn.size())
-            owners[drawn.at(at + 1).toLower()] << who;
+        return at >= 0 && at + 1 < drawn.size() ? drawn.at(at + 1).toLower() : QChar();
+    };
+    QMap<QChar, QStringList> owners;
+    const auto add = [&](const QString &caption, const QString &who) {
+        if (const QChar c = mnemonic(caption); !c.isNull())
+            owners[c] << who;
     };
     for (QAction *menu : w.menuBar()->actions())
         add(menu->text(), QStringLiteral("menu ") + menu->text());
@@ -202,6 +211,30 @@ void TestAccess::mnemonicsAreUnique()
     const QStringList classicPair{QStringLiteral("menu C&OM"), QStringLiteral("storeButton3 St&ore M3")};
     for (auto it = owners.cbegin(); it != owners.cend(); ++it)
         QVERIFY2(it.value().size() == 1 || it.value() == classicPair, qPrintable(QStringLiteral("Alt+%1: %2").arg(it.key()).arg(it.value().join(", "))));
+
+    // Each menu's items, hidden ones too (a model with more memories shows
+    // them), as each menu shows them once it opens.
+    QStringList clashes, walked;
+    const std::function<void(QMenu *)> walk = [&](QMenu *menu) {
+        walked << menu->objectName();
+        emit menu->aboutToShow();
+        QMap<QChar, QStringList> items;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator())
+                continue;
+            if (const QChar c = mnemonic(a->text()); !c.isNull())
+                items[c] << a->text();
+            if (a->menu())
+                walk(a->menu());
+        }
+        for (auto it = items.cbegin(); it != items.cend(); ++it)
+            if (it.value().size() > 1)
+                clashes << QStringLiteral("%1, Alt+%2: %3").arg(menu->title()).arg(it.key()).arg(it.value().join(", "));
+    };
+    for (QAction *menu : w.menuBar()->actions())
+        walk(menu->menu());
+    QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(QStringLiteral("; "))));
+    QVERIFY2(walked.contains(QStringLiteral("recentSetsMenu")), qPrintable(walked.join(", ")));
 }
 
 // The end of a read and each store's result are announced, which a screen

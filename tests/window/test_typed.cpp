@@ -4,8 +4,9 @@
 // number alone unless the operator set another; a rig's odd contents read
 // to "Ready" and are shown and marked, never written back unnoticed; the
 // device dialog opens where the port is; the focus is not left on a button
-// that stores and quits; the store keys can be kept out of the fields; and
-// the error panel says what a store did and why it stopped.
+// that stores and quits; the arrow and page keys never swap a field's text;
+// Ctrl+A and Ctrl+X in a field ask once whether they store or edit; and the
+// error panel says what a store did and why it stopped.
 #include "devicedialog.h"
 #include "rigfixture.h"
 
@@ -31,7 +32,11 @@ private slots:
     void oddContentsReadToReady();
     void deviceDialogStartsWhereThePortIs();
     void focusLeavesTheExitButton();
-    void storeKeysCanStayOutOfTheFields();
+    void arrowKeysKeepTheTypedText_data();
+    void arrowKeysKeepTheTypedText();
+    void listOpensOnlyWhenAsked();
+    void storeKeysAskOnce_data();
+    void storeKeysAskOnce();
     void storeReportsSayWhatHappened();
 
 private:
@@ -281,31 +286,191 @@ void TestTyped::focusLeavesTheExitButton()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(storeExitButton(w)));
 }
 
-// With "Store keys work inside memory fields" off, Ctrl+X and Ctrl+A act on
-// the field's text and nothing is stored; the choice is kept.
-void TestTyped::storeKeysCanStayOutOfTheFields()
+void TestTyped::arrowKeysKeepTheTypedText_data()
 {
-    ReadyOn(Rig("IC-756Pro"));
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("landsOn");  // the memory whose field has the focus afterwards
+    const int none = Qt::NoModifier;
+    QTest::newRow("Down at the last memory") << "IC-756Pro2" << int(Qt::Key_Down) << none << 4;
+    QTest::newRow("Up") << "IC-756Pro2" << int(Qt::Key_Up) << none << 3;
+    QTest::newRow("PageDown") << "IC-756Pro2" << int(Qt::Key_PageDown) << none << 4;
+    QTest::newRow("PageUp") << "IC-756Pro2" << int(Qt::Key_PageUp) << none << 4;
+    QTest::newRow("Shift+Up") << "IC-756Pro2" << int(Qt::Key_Up) << int(Qt::ShiftModifier) << 4;
+    QTest::newRow("Alt+Up") << "IC-756Pro2" << int(Qt::Key_Up) << int(Qt::AltModifier) << 4;
+    QTest::newRow("Down, eight memories") << "IC-7300" << int(Qt::Key_Down) << none << 5;
+    QTest::newRow("keypad Up, eight memories") << "IC-7300" << int(Qt::Key_Up) << int(Qt::KeypadModifier) << 3;
+}
+
+// Text typed into M4 stays through the arrow and page keys (which step an
+// editable list's text through its entries otherwise), no field's text
+// changes, Up and Down move between the memories, and Ctrl+R stores what
+// was typed.
+void TestTyped::arrowKeysKeepTheTypedText()
+{
+    QFETCH(QString, model);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, landsOn);
+    ReadyOn(Rig(model.toStdString()));
     MainWindow &w = *window_;
-    QAction *inFields = action(w, QStringLiteral("storeKeysInFieldsAction"));
-    QVERIFY(inFields->isChecked());
-    inFields->trigger();
-    QVERIFY(!SettingsStore::storeKeysInFields());
-    const size_t frames = sim_->receivedFrames().size();
+    QComboBox *m4 = memoryField(w, 4);
+    QVERIFY(m4->count() >= 3);  // the rig's texts are in the list
+    // The list's current entry has neighbours both ways.
+    m4->setCurrentIndex(1);
+    m4->setFocus();
+    QTRY_VERIFY(m4->hasFocus());
+    m4->clearEditText();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5NN TU"));
+    const int count = w.session()->model().memoryCount;
+    QStringList before;
+    for (int n = 1; n <= count; ++n)
+        before << memoryField(w, n)->currentText();
+    QCOMPARE(before.at(3), QStringLiteral("5NN TU"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(memoryField(w, landsOn)));
+    QVERIFY(!m4->view()->isVisible());
+    QStringList after;
+    for (int n = 1; n <= count; ++n)
+        after << memoryField(w, n)->currentText();
+    QCOMPARE(after, before);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    QTRY_COMPARE(w.statusText(1), QStringLiteral("M4 stored"));
+    const QByteArray typed("5NN TU");
+    QCOMPARE(RigMemory(4), typed + QByteArray(w.session()->model().memoryLength - typed.size(), ' '));
+}
+
+// The list opens with Alt+Down or F4; closing it keeps the typed text, and
+// only an entry chosen there replaces it.
+void TestTyped::listOpensOnlyWhenAsked()
+{
+    ReadyOn(Rig("IC-756Pro2"));
+    MainWindow &w = *window_;
+    QComboBox *m4 = memoryField(w, 4);
+    m4->setFocus();
+    QTRY_VERIFY(m4->hasFocus());
+    m4->clearEditText();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("5NN TU"));
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Down, Qt::AltModifier}, std::pair{Qt::Key_F4, Qt::NoModifier}}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QTRY_VERIFY(m4->view()->isVisible());
+        QTest::keyClick(m4->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!m4->view()->isVisible());
+        QCOMPARE(m4->currentText(), QStringLiteral("5NN TU"));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+    QTRY_VERIFY(m4->view()->isVisible());
+    const int entry = m4->findText(QStringLiteral("TU 5NN"), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    QVERIFY(entry >= 0);
+    m4->view()->setCurrentIndex(m4->model()->index(entry, 0));
+    QTest::keyClick(m4->view(), Qt::Key_Return);
+    QTRY_COMPARE(m4->currentText(), QStringLiteral("TU 5NN"));
+}
+
+void TestTyped::storeKeysAskOnce_data()
+{
+    QTest::addColumn<QString>("before");  // the stored choice at start: none, or a damaged text
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");  // Yes: store, No: select and cut, Cancel: Escape
+    QTest::addColumn<QString>("chosen");  // the choice afterwards: "true", "false", "" none
+    QTest::addColumn<QString>("text");    // M2 afterwards
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<bool>("stored");     // the rig got M2's text
+    QTest::addColumn<bool>("closed");
+    // M2 holds "TU 73" with "TU" selected.
+    const QString typed = QStringLiteral("TU 73"), part = QStringLiteral("TU");
+    QTest::newRow("Ctrl+A, Escape") << "" << int(Qt::Key_A) << QMessageBox::Cancel << "" << typed << part << false << false;
+    QTest::newRow("Ctrl+X, Escape") << "" << int(Qt::Key_X) << QMessageBox::Cancel << "" << typed << part << false << false;
+    QTest::newRow("Ctrl+A, damaged choice, Escape")
+        << "yes" << int(Qt::Key_A) << QMessageBox::Cancel << "" << typed << part << false << false;
+    QTest::newRow("Ctrl+A, select") << "" << int(Qt::Key_A) << QMessageBox::No << "false" << typed << typed << false << false;
+    QTest::newRow("Ctrl+X, cut") << "" << int(Qt::Key_X) << QMessageBox::No << "false" << " 73" << "" << false << false;
+    // A store-all locks the fields meanwhile, which ends the selection.
+    QTest::newRow("Ctrl+A, store") << "" << int(Qt::Key_A) << QMessageBox::Yes << "true" << typed << "" << true << false;
+    QTest::newRow("Ctrl+X, store and exit") << "" << int(Qt::Key_X) << QMessageBox::Yes << "true" << typed << part
+                                            << true << true;
+}
+
+// The first Ctrl+A or Ctrl+X in a memory field, before the operator chose
+// what they do there, asks; nothing is written while it asks, Escape
+// chooses nothing and the next press asks again, an answer is kept and the
+// key then does what was chosen. Ctrl+T stores M2 from the field whatever
+// the choice.
+void TestTyped::storeKeysAskOnce()
+{
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(QString, chosen);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+    QFETCH(bool, stored);
+    QFETCH(bool, closed);
+    if (!before.isEmpty())
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Marvek-soft", "icom-civ")
+            .setValue(QStringLiteral("storekeysinfields"), before);
+    ReadyOn(Rig("IC-756Pro2"));
+    MainWindow &w = *window_;
+    const auto choice = [] {
+        const std::optional<bool> c = SettingsStore::storeKeysInFields();
+        return c ? QString::fromLatin1(*c ? "true" : "false") : QString();
+    };
+    QCOMPARE(choice(), QString());
     QComboBox *field = memoryField(w, 2);
     field->setFocus();
     QTRY_VERIFY(field->hasFocus());
-    for (Qt::Key key : {Qt::Key_A, Qt::Key_X, Qt::Key_S, Qt::Key_T})
-        QTest::keyClick(QApplication::focusWidget(), key, Qt::ControlModifier);
-    QTest::qWait(50);
-    QCOMPARE(sim_->receivedFrames().size(), frames);
-    QVERIFY(w.isVisible());
-    QCOMPARE(field->currentText(), QString());  // Ctrl+A selected all, Ctrl+X cut it
+    field->setEditText(QStringLiteral("TU 73"));
+    field->lineEdit()->setSelection(0, 2);
+    const size_t frames = sim_->receivedFrames().size();
+    QList<size_t> framesWhileAsked;
+    bool storingWhileAsked = false;
+    boxes_->whileShown = [&](const QString &) {
+        framesWhileAsked << sim_->receivedFrames().size();
+        storingWhileAsked = storingWhileAsked || w.session()->isStoring();
+    };
+    boxes_->answer = answer;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY2(boxes_->texts.first().startsWith(QStringLiteral("Ctrl+%1 was pressed in a memory field.")
+                                                  .arg(QChar(key))),
+             qPrintable(boxes_->texts.first()));
+    QCOMPARE(boxes_->buttons.first(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    QCOMPARE(boxes_->defaults.first(), QMessageBox::No);  // Enter writes nothing
+    QCOMPARE(framesWhileAsked, QList<size_t>{frames});
+    QVERIFY(!storingWhileAsked);
+    QCOMPARE(choice(), chosen);
+    QCOMPARE(action(w, QStringLiteral("storeKeysInFieldsAction"))->isChecked(), chosen == QLatin1String("true"));
 
-    inFields->trigger();
-    QVERIFY(SettingsStore::storeKeysInFields());
+    const QByteArray typed("TU 73");
+    const QByteArray padded = typed + QByteArray(w.session()->model().memoryLength - typed.size(), ' ');
+    if (stored) {
+        QTRY_COMPARE(RigMemory(2), padded);
+        QTRY_VERIFY(!w.session()->isStoring());
+    } else {
+        QTest::qWait(100);
+        QCOMPARE(sim_->receivedFrames().size(), frames);
+        QVERIFY(RigMemory(2) != padded);
+    }
+    QCOMPARE(w.isVisible(), !closed);
+    if (closed)
+        return;
+    QCOMPARE(field->currentText(), text);
+    QCOMPARE(field->lineEdit()->selectedText(), selected);
+
+    // The next press asks only while nothing is chosen.
+    boxes_->clear();
+    boxes_->answer = QMessageBox::Cancel;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(boxes_->texts.size(), chosen.isEmpty() ? 1 : 0);
+    QTRY_VERIFY(!w.session()->isStoring());
+    field->setEditText(QStringLiteral("TU 73"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
     QTRY_COMPARE(w.statusText(1), QStringLiteral("M2 stored"));
+    QCOMPARE(RigMemory(2), padded);
+    QCOMPARE(boxes_->texts.size(), chosen.isEmpty() ? 1 : 0);
 }
 
 // The error panel: a refusal holds until its reason ends; a store stopped

@@ -16,6 +16,7 @@
 #include "storecontroller.h"
 #include "storeresult.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -124,6 +126,7 @@ private slots:
     void storeAllAndExitEndsOnlyAfterAGoodStore();
     void storeAllLeavesTheRunningCountAlone();
     void discardAsksOnlyWhatDiffers();
+    void realBoxNamesItsButtons();
     void comItemsNameTheirDevices();
 };
 
@@ -421,6 +424,38 @@ void TestWindowParts::discardAsksOnlyWhatDiffers()
     QVERIFY(s.store.storeAll());
     QVERIFY(s.store.closeConfirmed());
     QCOMPARE(asked.size(), 2);
+}
+
+// The real box, as the operator meets it: the buttons carry the captions
+// given, Escape answers Cancel and Enter the default.
+void TestWindowParts::realBoxNamesItsButtons()
+{
+    const struct {
+        Qt::Key key;
+        QMessageBox::StandardButton answer;
+    } presses[] = {{Qt::Key_Escape, QMessageBox::Cancel}, {Qt::Key_Return, QMessageBox::No}};
+    for (const auto &press : presses) {
+        QStringList captions;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isActiveWindow())
+                return;
+            answer.stop();
+            for (QAbstractButton *b : box->buttons())
+                captions << b->text();
+            QTest::keyClick(QApplication::focusWidget(), press.key);
+        });
+        answer.start(10);
+        const QMessageBox::StandardButton got =
+            messages::show(nullptr, QMessageBox::Question, QStringLiteral("Tolvane"), QStringLiteral("Store?"),
+                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No,
+                           {{QMessageBox::Yes, QStringLiteral("&Store")}, {QMessageBox::No, QStringLiteral("Select and &cut")}});
+        QCOMPARE(got, press.answer);
+        QCOMPARE(captions.size(), 3);
+        QVERIFY2(captions.contains(QStringLiteral("&Store")) && captions.contains(QStringLiteral("Select and &cut")),
+                 qPrintable(captions.join(", ")));
+    }
 }
 
 namespace {
