@@ -48,6 +48,7 @@ struct CliOptions {
     bool withSerial = false;      // save: the contest number too
     QString output;               // export --from-rig: the logger's file to write
     QString loggerFormat;         // export --from-rig: its format, "n1mm" or "tlf"
+    bool loggerSearchAndPounce = false;  // export --from-rig: Not1MM's S&P page (--page sp)
     bool verify = false;          // write, load: read back every store
 };
 
