@@ -13,7 +13,7 @@
 namespace loggerkeys {
 namespace {
 
-constexpr int KeysPerBank = 12;
+constexpr int KeysPerBank = 12;  // N1MM's and Not1MM's Run keys, TLF's keys
 constexpr int CqrlogKeys = 20;  // two pages of ten in its "CW keys" window
 
 // What a logger's macro stands for. SerialNumberCut is the serial number
@@ -222,12 +222,6 @@ bool isRigSign(char32_t c)
     return c == U'*' || c == U'^';
 }
 
-QString keyName(int index)
-{
-    return index < KeysPerBank ? QStringLiteral("F%1").arg(index + 1)
-                               : QStringLiteral("SP%1").arg(index - KeysPerBank + 1);
-}
-
 // Not1MM's macros by name, without the braces (process_macro puts the
 // message in upper case first, so any case).
 Meaning not1mmBraceMacro(const QString &name)
@@ -410,7 +404,9 @@ Built build(const LoggerKey &key, Format format, const ImportChoices &c, QString
                                                            : QStringLiteral("a prosign")));
             continue;
         }
-        if (piece != QLatin1String(" ") && civ::firstUnsendableCharacter(piece, &model)) {
+        // A control character alone counts as a blank at the ends of a text,
+        // so it is named here: inside a text no rig sends it.
+        if (piece != QLatin1String(" ") && (code < 0x20 || code == 0x7F || civ::firstUnsendableCharacter(piece, &model))) {
             leaveOut(civ::characterName(code), QStringLiteral("cannot be sent by the %1").arg(model.nameText()));
             continue;
         }

@@ -92,7 +92,7 @@ bool isSqliteFile(const QString &path);
 struct LoggerKey {
     QString key;      // "F1".."F12" (CQRlog F1..F20, QLog F1..F7); the Search-and-Pounce keys "SP1".."SP12"
     QString text;     // the message with the logger's macros
-    QString caption;  // the logger's name for the key, where it keeps one
+    QString caption = QString();  // the logger's name for the key, where it keeps one
 };
 
 // What a logger's file holds besides its messages.
@@ -150,16 +150,16 @@ struct ImportChoices {
     // searchAndPounce), n the rig's memory count or the logger's key count
     // if smaller. An empty key leaves its memory out of the set; ClearKey
     // gives it an empty text.
-    QStringList keys;
+    QStringList keys = QStringList();
     // The operator's call, for the logger's own-call macro; empty: not given.
-    QString myCall;
+    QString myCall = QString();
     // How the operator gives the call, said when a message needs it and
     // none is given.
     QString callPrompt = QStringLiteral("give it with --mycall");
     // The key whose memory counts the serial number up, when several hold
     // it; empty: the first. A key given that holds no serial number stops
     // the import.
-    QString triggerKey;
+    QString triggerKey = QString();
     // How the operator chooses it, said when several keys hold it.
     QString triggerPrompt = QStringLiteral("--trigger chooses another");
     // The default keys: the Search-and-Pounce page's.
