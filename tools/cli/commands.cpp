@@ -252,8 +252,8 @@ const std::vector<Command> &commands()
         // Every device at every rate: the line options do not apply.
         {"import", "FILE", LineOptions | FileOutputOption | FormatOption | ImportOptions, FileOutputOption,
          "make a message set from a logger's function keys (N1MM .mc, TLF, CQRlog, QLog, Not1MM); --model names the rig", importCommand},
-        {"export", "SET", LineOptions | LogOption | FileOutputOption | FormatOption | FromRigOption,
-         FileOutputOption | FormatOption,
+        // --format is needed too; export says so itself (the group holds --page).
+        {"export", "SET", LineOptions | LogOption | FileOutputOption | FormatOption | FromRigOption, FileOutputOption,
          "write a message set's memories, or the rig's (--from-rig), as a logger's function keys (into the logger's own file: only its key lines)", exportCommand},
         {"detect", nullptr, JsonOption, 0, "find the rig: every serial device at every rate, ID query only",
          detectCommand},

@@ -79,8 +79,8 @@ QString pageFault(const QCommandLineParser &parser, loggerkeys::Format format, b
     return QString();
 }
 
-bool writeLoggerFile(const KeyerContents &set, loggerkeys::Format format, const QString &output, bool searchAndPounce,
-                     const QString &source)
+int writeLoggerFile(const KeyerContents &set, loggerkeys::Format format, const QString &output, bool searchAndPounce,
+                    const QString &source)
 {
     // The logger's own file, when one is there, keeps every line but its keys.
     QByteArray existing;
@@ -89,7 +89,7 @@ bool writeLoggerFile(const KeyerContents &set, loggerkeys::Format format, const 
         const std::optional<QByteArray> read = messageset::readFile(output, &error);
         if (!read) {
             printError(output + QStringLiteral(": ") + error);
-            return false;
+            return exitcode::IoError;
         }
         existing = *read;
     }
@@ -98,18 +98,20 @@ bool writeLoggerFile(const KeyerContents &set, loggerkeys::Format format, const 
     QStringList notes, errors;
     const std::optional<QByteArray> bytes = loggerkeys::exportSet(set, format, existing, choices, &notes, &errors);
     const QString prefix = source.isEmpty() ? QString() : source + QStringLiteral(": ");
+    // When the export stops, only what stopped it.
+    if (!bytes) {
+        for (const QString &line : errors)
+            printError(output + QStringLiteral(": ") + line);
+        return exitcode::Usage;
+    }
     for (const QString &line : notes)
         printError(prefix + line);
-    for (const QString &line : errors)
-        printError(output + QStringLiteral(": ") + line);
-    if (!bytes)
-        return false;
     QString error;
     if (!messageset::saveBytes(output, *bytes, &error)) {
         printError(error);
-        return false;
+        return exitcode::IoError;
     }
-    return true;
+    return exitcode::Done;
 }
 
 int importCommand(const QCommandLineParser &parser)
@@ -254,9 +256,7 @@ int exportCommand(const QCommandLineParser &parser)
         printError(input + QStringLiteral(": ") + line);
     if (!set)
         return exitcode::Usage;
-    return writeLoggerFile(*set, *format, parser.value(QStringLiteral("output")), searchAndPounce, input)
-               ? exitcode::Done
-               : exitcode::IoError;
+    return writeLoggerFile(*set, *format, parser.value(QStringLiteral("output")), searchAndPounce, input);
 }
 
 }  // namespace cli

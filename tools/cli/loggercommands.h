@@ -17,7 +17,7 @@ namespace cli {
 // says whether it asks for the Search-and-Pounce keys.
 QString pageFault(const QCommandLineParser &parser, loggerkeys::Format format, bool *searchAndPounce);
 
-bool writeLoggerFile(const KeyerContents &set, loggerkeys::Format format, const QString &output, bool searchAndPounce,
+int writeLoggerFile(const KeyerContents &set, loggerkeys::Format format, const QString &output, bool searchAndPounce,
                      const QString &source = QString());
 
 int importCommand(const QCommandLineParser &parser);

@@ -127,11 +127,8 @@ void saveRead(CliRun &run, const KeyerContents &rig)
 void exportRead(CliRun &run, const KeyerContents &rig)
 {
     // writeLoggerFile has said why when it wrote nothing.
-    if (writeLoggerFile(rig, *loggerkeys::formatForName(run.options().loggerFormat), run.options().output,
-                        run.options().loggerSearchAndPounce))
-        run.finish(exitcode::Done);
-    else
-        run.finish(exitcode::IoError);
+    run.finish(writeLoggerFile(rig, *loggerkeys::formatForName(run.options().loggerFormat), run.options().output,
+                               run.options().loggerSearchAndPounce));
 }
 
 // write: what the options give.
@@ -260,7 +257,9 @@ bool takeExport(const QCommandLineParser &parser, CliOptions &o)
     o.output = parser.value(QStringLiteral("output"));
     QString fault;
     const std::optional<loggerkeys::Format> format = loggerkeys::formatForName(o.loggerFormat);
-    if (!format || !loggerkeys::canExport(*format))
+    if (!parser.isSet(QStringLiteral("format")))
+        fault = QStringLiteral("export needs --format %1").arg(loggerkeys::formatNames(true));
+    else if (!format || !loggerkeys::canExport(*format))
         fault = QStringLiteral("--format must be %1, not \"%2\"").arg(loggerkeys::formatNames(true), o.loggerFormat);
     else if (const QString page = pageFault(parser, *format, &o.loggerSearchAndPounce); !page.isEmpty())
         fault = page;
