@@ -104,6 +104,7 @@ LoggerImportDialog::LoggerImportDialog(const QString &path, loggerkeys::Format f
     triggerForm->addRow(m_triggerLabel, m_triggerChoice);
     layout->addLayout(triggerForm);
     connect(m_triggerChoice, &QComboBox::currentIndexChanged, this, &LoggerImportDialog::update);
+    connect(m_triggerChoice, &QComboBox::activated, this, [this] { m_triggerChosen = true; });
 
     auto *leftOutLabel = new QLabel(QStringLiteral("&Left out:"), this);
     m_leftOut = new QListWidget(this);
@@ -175,9 +176,10 @@ void LoggerImportDialog::updateTriggerChoice()
     const QSignalBlocker block(m_triggerChoice);
     m_triggerChoice->clear();
     m_triggerChoice->addItems(keys);
-    // The memory the window counts up in, where its key sends the number.
+    // The operator's choice while it still sends the number; else the
+    // memory the window counts up in, where its key sends it; else the first.
     QString preferred = keys.value(0);
-    if (keys.contains(before))
+    if (m_triggerChosen && keys.contains(before))
         preferred = before;
     else if (m_triggerMemory > 0 && keys.contains(chosen.value(m_triggerMemory - 1)))
         preferred = chosen.value(m_triggerMemory - 1);
@@ -190,6 +192,7 @@ void LoggerImportDialog::updateTriggerChoice()
 
 void LoggerImportDialog::chooseTrigger(const QString &key)
 {
+    m_triggerChosen = true;
     m_triggerChoice->setCurrentText(key);
 }
 

@@ -66,6 +66,7 @@ private:
     QLineEdit *m_callEdit = nullptr;
     QList<QComboBox *> m_keyChoices;
     QComboBox *m_triggerChoice = nullptr;
+    bool m_triggerChosen = false;  // by the operator, not by default
     QLabel *m_triggerLabel = nullptr;
     QComboBox *m_profileChoice = nullptr;
     QList<QLabel *> m_previews;
