@@ -12,18 +12,22 @@
 #include <QListWidget>
 #include <QPalette>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace {
 const QString NoKey = QStringLiteral("(none)");
+const QString ClearMemory = QStringLiteral("(clear the memory)");
 const QString Unchanged = QStringLiteral("(stays as it is)");
 const QString Empty = QStringLiteral("(empty)");
 }  // namespace
 
 LoggerImportDialog::LoggerImportDialog(const QString &path, loggerkeys::Format format,
-                                       const QList<loggerkeys::LoggerKey> &keys, const RigModel &model,
-                                       int triggerMemory, const QString &myCall, QWidget *parent)
-    : QDialog(parent), m_format(format), m_keys(keys), m_model(model), m_triggerMemory(triggerMemory)
+                                       const loggerkeys::LoggerFile &file, const RigModel &model, int triggerMemory,
+                                       const QString &myCall, const QString &callSource,
+                                       const loggerkeys::QlogProfiles &profiles, const QString &profile,
+                                       QWidget *parent)
+    : QDialog(parent), m_path(path), m_format(format), m_keys(file.keys), m_model(model), m_triggerMemory(triggerMemory)
 {
     setObjectName(QStringLiteral("loggerImportDialog"));
     setWindowTitle(QStringLiteral("Load logger function keys"));
@@ -38,10 +42,23 @@ LoggerImportDialog::LoggerImportDialog(const QString &path, loggerkeys::Format f
     layout->addWidget(intro);
 
     auto *form = new QFormLayout;
+    if (profiles.names.size() > 1) {
+        m_profileChoice = new QComboBox(this);
+        m_profileChoice->setObjectName(QStringLiteral("profileChoice"));
+        m_profileChoice->setAccessibleName(QStringLiteral("QLog profile"));
+        m_profileChoice->addItems(profiles.names);
+        m_profileChoice->setCurrentText(profile);
+        auto *profileLabel = new QLabel(QStringLiteral("&Profile:"), this);
+        profileLabel->setBuddy(m_profileChoice);
+        form->addRow(profileLabel, m_profileChoice);
+        connect(m_profileChoice, &QComboBox::currentTextChanged, this, &LoggerImportDialog::chooseProfile);
+    }
     m_callEdit = new QLineEdit(myCall, this);
     m_callEdit->setObjectName(QStringLiteral("myCallEdit"));
     m_callEdit->setAccessibleName(QStringLiteral("Your call"));
-    m_callEdit->setAccessibleDescription(QStringLiteral("Put in place of the logger's own-call macro; kept for next time"));
+    m_callEdit->setAccessibleDescription(QStringLiteral("Put in place of the logger's own-call macro; kept for next time") +
+                                         (callSource.isEmpty() ? QString() : QStringLiteral("; ") + callSource));
+    m_callEdit->setToolTip(callSource);
     auto *callLabel = new QLabel(QStringLiteral("Your &call:"), this);
     callLabel->setBuddy(m_callEdit);
     form->addRow(callLabel, m_callEdit);
@@ -57,11 +74,7 @@ LoggerImportDialog::LoggerImportDialog(const QString &path, loggerkeys::Format f
         auto *choice = new QComboBox(this);
         choice->setObjectName(QStringLiteral("keyChoice%1").arg(memory));
         choice->setAccessibleName(QStringLiteral("Key for M%1").arg(memory));
-        choice->addItem(NoKey, QString());
-        for (const loggerkeys::LoggerKey &key : keys)
-            choice->addItem(QStringLiteral("%1: %2").arg(key.key, key.text), key.key);
-        // F1..Fn into M1..Mn, where the file has them.
-        choice->setCurrentIndex(qMax(0, choice->findData(QStringLiteral("F%1").arg(memory))));
+        // F1..Fn into M1..Mn, where the file has them (filled below).
         label->setBuddy(choice);
         auto *preview = new QLabel(this);
         preview->setObjectName(QStringLiteral("previewText%1").arg(memory));
@@ -70,12 +83,28 @@ LoggerImportDialog::LoggerImportDialog(const QString &path, loggerkeys::Format f
         grid->addWidget(label, memory, 0);
         grid->addWidget(choice, memory, 1);
         grid->addWidget(preview, memory, 2);
-        connect(choice, &QComboBox::currentIndexChanged, this, &LoggerImportDialog::update);
+        connect(choice, &QComboBox::currentIndexChanged, this, [this] {
+            updateTriggerChoice();
+            update();
+        });
         m_keyChoices << choice;
         m_previews << preview;
     }
     grid->setColumnStretch(2, 1);
     layout->addLayout(grid);
+    fillKeyChoices();
+
+    // Several keys that send the serial number: which memory counts it up.
+    auto *triggerForm = new QFormLayout;
+    m_triggerChoice = new QComboBox(this);
+    m_triggerChoice->setObjectName(QStringLiteral("triggerChoice"));
+    m_triggerChoice->setAccessibleName(QStringLiteral("Memory that counts the serial number up"));
+    m_triggerLabel = new QLabel(QStringLiteral("Count &up in:"), this);
+    m_triggerLabel->setBuddy(m_triggerChoice);
+    triggerForm->addRow(m_triggerLabel, m_triggerChoice);
+    layout->addLayout(triggerForm);
+    connect(m_triggerChoice, &QComboBox::currentIndexChanged, this, &LoggerImportDialog::update);
+    connect(m_triggerChoice, &QComboBox::activated, this, [this] { m_triggerChosen = true; });
 
     auto *leftOutLabel = new QLabel(QStringLiteral("&Left out:"), this);
     m_leftOut = new QListWidget(this);
@@ -109,6 +138,87 @@ LoggerImportDialog::LoggerImportDialog(const QString &path, loggerkeys::Format f
     });
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_callEdit, &QLineEdit::textChanged, this, &LoggerImportDialog::update);
+    updateTriggerChoice();
+    update();
+}
+
+// Each memory's list: no key, an empty memory, or one of the file's keys;
+// a choice made stays where the key is still there.
+void LoggerImportDialog::fillKeyChoices()
+{
+    for (int i = 0; i < m_keyChoices.size(); ++i) {
+        QComboBox *choice = m_keyChoices.at(i);
+        // At first F1..Fn, up to the keys on the logger's page (QLog's seven):
+        // the memories past them stay as they are.
+        const QString before = choice->count() ? choice->currentData().toString()
+                               : i < loggerkeys::keysPerPage(m_format) ? QStringLiteral("F%1").arg(i + 1)
+                                                                       : QString();
+        const QSignalBlocker block(choice);
+        choice->clear();
+        choice->addItem(NoKey, QString());
+        choice->addItem(ClearMemory, loggerkeys::ClearKey);
+        for (const loggerkeys::LoggerKey &key : m_keys) {
+            const QString shown = key.caption.isEmpty() ? QStringLiteral("%1: %2").arg(key.key, key.text)
+                                                        : QStringLiteral("%1 (%2): %3").arg(key.key, key.caption, key.text);
+            choice->addItem(shown, key.key);
+        }
+        choice->setCurrentIndex(qMax(0, choice->findData(before)));
+    }
+}
+
+void LoggerImportDialog::updateTriggerChoice()
+{
+    QStringList chosen;
+    for (QComboBox *choice : m_keyChoices)
+        chosen << choice->currentData().toString();
+    const QStringList keys = loggerkeys::serialKeys(m_keys, m_format, chosen);
+    const QString before = m_triggerChoice->currentText();
+    const QSignalBlocker block(m_triggerChoice);
+    m_triggerChoice->clear();
+    m_triggerChoice->addItems(keys);
+    // The operator's choice while it still sends the number; else the
+    // memory the window counts up in, where its key sends it; else the first.
+    QString preferred = keys.value(0);
+    if (m_triggerChosen && keys.contains(before))
+        preferred = before;
+    else if (m_triggerMemory > 0 && keys.contains(chosen.value(m_triggerMemory - 1)))
+        preferred = chosen.value(m_triggerMemory - 1);
+    m_triggerChoice->setCurrentText(preferred);
+    // Only a rig with one trigger memory needs the choice.
+    const bool shown = keys.size() > 1 && m_model.setting(civ::SettingKind::CountUpTrigger);
+    m_triggerChoice->setVisible(shown);
+    m_triggerLabel->setVisible(shown);
+}
+
+void LoggerImportDialog::chooseTrigger(const QString &key)
+{
+    m_triggerChosen = true;
+    m_triggerChoice->setCurrentText(key);
+}
+
+QStringList LoggerImportDialog::triggerKeys() const
+{
+    QStringList keys;
+    for (int i = 0; i < m_triggerChoice->count(); ++i)
+        keys << m_triggerChoice->itemText(i);
+    return keys;
+}
+
+void LoggerImportDialog::chooseProfile(const QString &name)
+{
+    if (m_profileChoice && m_profileChoice->currentText() != name) {
+        m_profileChoice->setCurrentText(name);  // comes back here through the signal
+        return;
+    }
+    QStringList errors;
+    if (const std::optional<loggerkeys::LoggerFile> file = loggerkeys::readQlog(m_path, name, &errors)) {
+        m_keys = file->keys;
+    } else {
+        m_keys.clear();
+        m_problems->setText(errors.join(QLatin1Char('\n')));
+    }
+    fillKeyChoices();
+    updateTriggerChoice();
     update();
 }
 
@@ -154,9 +264,11 @@ void LoggerImportDialog::update()
     choices.model = &m_model;
     choices.myCall = myCall();
     choices.callPrompt = QStringLiteral("type it under Your call");
-    choices.triggerMemory = m_triggerMemory;
+    choices.triggerPrompt = QStringLiteral("Count up in chooses another");
     for (QComboBox *choice : m_keyChoices)
         choices.keys << choice->currentData().toString();
+    if (m_triggerChoice->isVisibleTo(this))
+        choices.triggerKey = m_triggerChoice->currentText();
     QStringList notes, errors;
     m_set = loggerkeys::toMessageSet(m_keys, m_format, choices, &notes, &errors);
 

@@ -235,6 +235,7 @@ void MainWindow::buildMenus()
     m_loadSetAction = m_actionsMenu->addAction(QStringLiteral("Load messages from file..."));
     m_loadSetAction->setObjectName(QStringLiteral("loadMessagesAction"));
     connect(m_loadSetAction, &QAction::triggered, this, &MainWindow::loadMessageSet);
+    addLoggerExportAction();
     buildRecentSetsMenu();
 }
 

@@ -134,6 +134,9 @@ private:
     // preview dialog, into the fields.
     void loadFile(const QString &path);
     void importLoggerFile(const QString &path, const QByteArray &contents);
+    // "Save messages for a logger...": the fields as a logger's keys.
+    void addLoggerExportAction();
+    void saveForLogger();
     void fillFields(const KeyerContents &set);
     // The Actions menu's list of the sets loaded or saved last.
     void buildRecentSetsMenu();

@@ -6,6 +6,7 @@
 
 #include "application.h"
 #include "loggerimportdialog.h"
+#include "loggerexportdialog.h"
 #include "loggerkeys.h"
 
 #include "civtext.h"
@@ -26,9 +27,24 @@ namespace {
 const QString SetFilter = QStringLiteral("Message sets (*.txt);;All files (*)");
 const QString SetSuffix = QStringLiteral("txt");
 // Loading takes a logger's function key files too: N1MM's .mc files,
-// TLF's configuration (logcfg.dat), CQRlog's (cqrlog.cfg), QLog's database.
-const QString LoadFilter = QStringLiteral("Message sets and logger function keys (*.txt *.mc *.dat *.cfg *.db);;"
-                                          "Message sets (*.txt);;All files (*)");
+// TLF's configuration (logcfg.dat) and rules files (rules/<contest>, no
+// suffix), CQRlog's settings (<n>cqrlog.cfg) and key files (.cwm), QLog's
+// database, Not1MM's cwmacros.txt. Each is told by its content.
+const QString LoadFilter = QStringLiteral("Message sets and logger function keys (*.txt *.mc *.dat *.cfg *.cwm *.db);;"
+                                          "TLF rules files and all other files (*);;Message sets (*.txt)");
+
+// Where each logger keeps its keys, for the save dialog.
+QString loggerFilter(loggerkeys::Format format)
+{
+    switch (format) {
+    case loggerkeys::Format::N1mm: return QStringLiteral("N1MM Logger+ function keys (*.mc);;All files (*)");
+    case loggerkeys::Format::Tlf: return QStringLiteral("TLF logcfg.dat and rules files (*)");
+    case loggerkeys::Format::Cqrlog: return QStringLiteral("CQRlog key files and settings (*.cwm *cqrlog.cfg);;All files (*)");
+    case loggerkeys::Format::Not1mm: return QStringLiteral("Not1MM macros (cwmacros.txt *.txt);;All files (*)");
+    case loggerkeys::Format::Qlog: break;
+    }
+    return QStringLiteral("All files (*)");
+}
 constexpr int MaxFaultsShown = 10;
 
 // The first lines of a list, and how many more: a box of every fault of a
@@ -110,8 +126,16 @@ void MainWindow::loadFile(const QString &path)
         messages::show(this, QMessageBox::Critical, windowTitle(), QStringLiteral("%1 was not loaded:\n%2").arg(path, error));
         return;
     }
-    if (loggerkeys::loggerFileFormat(path, *contents)) {
+    // Each logger's file by its content, whatever its name; fldigi's macro
+    // file is named, not read as a set.
+    const loggerkeys::Recognised what = loggerkeys::recognise(*contents);
+    if (what.kind == loggerkeys::FileKind::Logger) {
         importLoggerFile(path, *contents);
+        return;
+    }
+    if (what.kind == loggerkeys::FileKind::Fldigi) {
+        messages::show(this, QMessageBox::Critical, windowTitle(),
+                       QStringLiteral("%1 was not loaded:\n%2").arg(path, loggerkeys::notALoggerFileText(what)));
         return;
     }
     if (loadMessageSetFile(path))
@@ -148,17 +172,39 @@ void MainWindow::fillFields(const KeyerContents &set)
 // "Fill the fields" changes the fields, and the call given there is kept.
 void MainWindow::importLoggerFile(const QString &path, const QByteArray &contents)
 {
-    const loggerkeys::Format format = *loggerkeys::loggerFileFormat(path, contents);
+    const loggerkeys::Format format = *loggerkeys::detectFormat(contents);
     QStringList errors;
-    const std::optional<QList<loggerkeys::LoggerKey>> keys = loggerkeys::readKeys(path, contents, format, &errors);
-    if (!keys) {
+    // QLog's profiles, the one it uses first; a read past its time limit
+    // says so (a signal that came meanwhile ends the window right after).
+    const loggerkeys::QlogLimits limits;
+    loggerkeys::QlogProfiles profiles;
+    QString profile;
+    if (format == loggerkeys::Format::Qlog) {
+        const std::optional<loggerkeys::QlogProfiles> found = loggerkeys::qlogProfiles(path, &errors, limits);
+        if (found) {
+            profiles = *found;
+            profile = profiles.selected.isEmpty() ? profiles.names.value(0) : profiles.selected;
+        }
+    }
+    const std::optional<loggerkeys::LoggerFile> file =
+        errors.isEmpty() ? (format == loggerkeys::Format::Qlog ? loggerkeys::readQlog(path, profile, &errors, limits)
+                                                               : loggerkeys::parse(contents, format, &errors))
+                         : std::nullopt;
+    if (!file) {
         messages::show(this, QMessageBox::Critical, windowTitle(),
                        QStringLiteral("%1 was not loaded:\n%2").arg(path, firstLines(errors)));
         return;
     }
     const int trigger = m_settingControls->value(civ::SettingKind::CountUpTrigger).value_or(0);
-    auto *dialog = new LoggerImportDialog(path, format, *keys, m_session->model(), trigger,
-                                          SettingsStore::operatorCall(), this);
+    // The call the logger's file names comes first; then the stored one.
+    const bool fromFile = !file->ownCall.isEmpty();
+    const QString callSource =
+        fromFile ? (format == loggerkeys::Format::Tlf ? QStringLiteral("Taken from the file's CALL=")
+                                                      : QStringLiteral("Taken from the file's station call"))
+                 : QString();
+    auto *dialog = new LoggerImportDialog(path, format, *file, m_session->model(), trigger,
+                                          fromFile ? file->ownCall : SettingsStore::operatorCall(), callSource,
+                                          profiles, profile, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString absolute = QFileInfo(path).absoluteFilePath();
     connect(dialog, &QDialog::finished, this, [this, dialog, absolute](int result) {
@@ -176,6 +222,72 @@ void MainWindow::importLoggerFile(const QString &path, const QByteArray &content
             if (!dialog->myCall().isEmpty())
                 SettingsStore::setOperatorCall(dialog->myCall());
             SettingsStore::addRecentSet(absolute);
+        });
+    });
+    dialog->open();
+}
+
+void MainWindow::addLoggerExportAction()
+{
+    QAction *action = m_actionsMenu->addAction(QStringLiteral("Save messages for a lo&gger..."));
+    action->setObjectName(QStringLiteral("saveForLoggerAction"));
+    connect(action, &QAction::triggered, this, [this] { guarded([this] { saveForLogger(); }); });
+    // Allowed when saving a set is.
+    connect(m_saveSetAction, &QAction::changed, action, [this, action] { action->setEnabled(m_saveSetAction->isEnabled()); });
+    action->setEnabled(m_saveSetAction->isEnabled());
+}
+
+// The fields as a logger's keys: the dialog shows what the logger gets,
+// then the file is chosen; a logger's own file keeps every line but its keys.
+void MainWindow::saveForLogger()
+{
+    if (!m_saveSetAction->isEnabled())
+        return;
+    const RigModel &model = m_session->model();
+    KeyerContents set;
+    set.model = model.nameText();
+    for (int n = 1; n <= model.memoryCount; ++n) {
+        const QString text = m_rows->field(n)->currentText();
+        if (const std::optional<char32_t> c = civ::firstUnsendableCharacter(text, &model)) {
+            setStatus(1, store::unsendableText(n, *c));
+            return;
+        }
+        if (const QString prepared = civ::preparedKeyerText(text, &model); !prepared.isEmpty())
+            set.memories.insert(n, prepared);
+    }
+    auto *dialog = new LoggerExportDialog(set, model.memoryCount, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::finished, this, [this, dialog, set](int result) {
+        if (result != QDialog::Accepted)
+            return;
+        guarded([&] {
+            const loggerkeys::Format format = dialog->format();
+            const QString path = messages::chooseFile(this, messages::FileAction::Save,
+                                                      QStringLiteral("Save messages for %1").arg(loggerkeys::loggerName(format)),
+                                                      SettingsStore::messageFolder(), loggerFilter(format));
+            if (path.isEmpty())
+                return;
+            QByteArray existing;
+            QString error;
+            if (QFileInfo::exists(path)) {
+                const std::optional<QByteArray> read = messageset::readFile(path, &error);
+                if (!read) {
+                    messages::show(this, QMessageBox::Critical, windowTitle(),
+                                   QStringLiteral("%1 was not written:\n%2").arg(path, error));
+                    return;
+                }
+                existing = *read;
+            }
+            QStringList notes, errors;
+            const std::optional<QByteArray> bytes =
+                loggerkeys::exportSet(set, format, existing, dialog->choices(), &notes, &errors);
+            if (!bytes || !messageset::saveBytes(path, *bytes, &error)) {
+                messages::show(this, QMessageBox::Critical, windowTitle(),
+                               QStringLiteral("%1 was not written:\n%2").arg(path, bytes ? error : firstLines(errors)));
+                return;
+            }
+            SettingsStore::setMessageFolder(QFileInfo(path).absolutePath());
+            setStatus(1, QStringLiteral("Saved for %1: %2").arg(loggerkeys::loggerName(format), path));
         });
     });
     dialog->open();

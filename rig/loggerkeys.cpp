@@ -1,23 +1,37 @@
+// A logger's messages into memory texts, and memory texts back into the
+// logger's file: the macros as each logger's own code keys them.
 #include "loggerkeys.h"
+#include "loggerkeys_p.h"
 
 #include "keyertext.h"
 #include "messageset.h"
 #include "qlogdatabase.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
 namespace loggerkeys {
 namespace {
 
-constexpr int KeysPerBank = 12;
+constexpr int KeysPerBank = 12;  // N1MM's and Not1MM's Run keys, TLF's keys
 constexpr int CqrlogKeys = 20;  // two pages of ten in its "CW keys" window
 
 // What a logger's macro stands for. SerialNumberCut is the serial number
-// sent with 9 and 0 as N and T.
-enum class Meaning { OwnCall, SerialNumber, SerialNumberCut, OtherCall, Exchange, Station, Command, Unknown };
+// sent with 9 and 0 as N and T; SpeedUp and SpeedDown change the keyer's
+// speed for the rest of the message.
+enum class Meaning {
+    OwnCall,
+    SerialNumber,
+    SerialNumberCut,
+    OtherCall,
+    Exchange,
+    Station,
+    Command,
+    SpeedUp,
+    SpeedDown,
+    Dropped,
+    Unknown
+};
 
 struct Macro {
     QString written;  // as the file has it: "{MYCALL}", "%"
@@ -114,7 +128,8 @@ Meaning qlogMacro(const QString &name)
 // The one-character macros of each logger.
 std::optional<Meaning> singleCharacterMacro(Format format, QChar c)
 {
-    if (format == Format::N1mm) {
+    switch (format) {
+    case Format::N1mm:
         switch (c.unicode()) {
         case '*': return Meaning::OwnCall;
         case '!': return Meaning::OtherCall;
@@ -122,18 +137,34 @@ std::optional<Meaning> singleCharacterMacro(Format format, QChar c)
         case '@': return Meaning::Command;  // the receive frequency, voiced
         default: return std::nullopt;
         }
+    case Format::Not1mm:
+        // process_macro replaces '#' with the next serial number.
+        return c == QLatin1Char('#') ? std::optional(Meaning::SerialNumber) : std::nullopt;
+    case Format::Tlf:
+        // ExpandMacro (sendbuf.c) replaces these before the text is keyed;
+        // the keyer takes '+' and '-' as speed changes.
+        switch (c.unicode()) {
+        case '%': return Meaning::OwnCall;
+        case '@': return Meaning::OtherCall;
+        case '#': return Meaning::SerialNumber;
+        case '[': return Meaning::Exchange;  // the report sent
+        case '!': return Meaning::Exchange;  // the exchange received (TLF's comment field)
+        case '|': return Meaning::Dropped;   // a line break, dropped in CW
+        case '+': return Meaning::SpeedUp;
+        case '-': return Meaning::SpeedDown;
+        default: return std::nullopt;
+        }
+    case Format::Cqrlog:
+        // Every CQRlog keyer (uCWKeying.pas) takes '+' and '-' as 5 WPM
+        // up and down.
+        switch (c.unicode()) {
+        case '+': return Meaning::SpeedUp;
+        case '-': return Meaning::SpeedDown;
+        default: return std::nullopt;
+        }
+    case Format::Qlog: break;
     }
-    if (format != Format::Tlf)
-        return std::nullopt;
-    switch (c.unicode()) {
-    case '%': return Meaning::OwnCall;
-    case '@': return Meaning::OtherCall;
-    case '#': return Meaning::SerialNumber;
-    case '[': return Meaning::Exchange;
-    case '+':  // the speed, up
-    case '-': return Meaning::Command;  // and down
-    default: return std::nullopt;
-    }
+    return std::nullopt;
 }
 
 // TLF's characters for prosigns (its manual page, "Macro characters in the
@@ -142,8 +173,9 @@ struct Prosign {
     char written;
     const char *letters;
 };
-constexpr Prosign TlfProsigns[] = {{'*', "AR"}, {'=', "BT"}, {'<', "SK"}, {'(', "KN"},
-                                   {'!', "SN"}, {'&', "AS"}, {'>', "BK"}};
+// Its manual page also names '!' SN, but ExpandMacro replaces every '!'
+// with the exchange received before the keyer sees it: TLF keys no SN.
+constexpr Prosign TlfProsigns[] = {{'*', "AR"}, {'=', "BT"}, {'<', "SK"}, {'(', "KN"}, {'&', "AS"}, {'>', "BK"}};
 
 QString prosignLetters(Format format, QChar c)
 {
@@ -172,6 +204,9 @@ QString whyLeftOut(Meaning meaning)
     case Meaning::Exchange: return QStringLiteral("is filled in by the logger during the contact");
     case Meaning::Command: return QStringLiteral("is a logger command");
     case Meaning::Station: return QStringLiteral("is filled in from the logger's station settings");
+    case Meaning::SpeedUp: return QStringLiteral("raises the logger's keying speed, which the rig's memory cannot");
+    case Meaning::SpeedDown: return QStringLiteral("lowers the logger's keying speed, which the rig's memory cannot");
+    case Meaning::Dropped: return QStringLiteral("is a line break, which the logger drops in CW");
     case Meaning::Unknown: return QStringLiteral("is a macro not known here");
     case Meaning::OwnCall:
     case Meaning::SerialNumber:
@@ -187,75 +222,16 @@ bool isRigSign(char32_t c)
     return c == U'*' || c == U'^';
 }
 
-QString keyName(int index)
+// Not1MM's macros by name, without the braces (process_macro puts the
+// message in upper case first, so any case).
+Meaning not1mmBraceMacro(const QString &name)
 {
-    return index < KeysPerBank ? QStringLiteral("F%1").arg(index + 1)
-                               : QStringLiteral("SP%1").arg(index - KeysPerBank + 1);
-}
-
-std::optional<QList<LoggerKey>> parseN1mm(const QList<QByteArray> &lines, QStringList *errors)
-{
-    QList<LoggerKey> keys;
-    for (int i = 0; i < lines.size(); ++i) {
-        QString line = QString::fromUtf8(lines.at(i));
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.startsWith(QLatin1Char('#')) || line.trimmed().isEmpty())
-            continue;
-        if (keys.size() == 2 * KeysPerBank) {
-            errors->append(QStringLiteral("line %1: more than %2 messages").arg(i + 1).arg(2 * KeysPerBank));
-            return std::nullopt;
-        }
-        // Without a comma, the message is empty.
-        const qsizetype comma = line.indexOf(QLatin1Char(','));
-        keys.append({keyName(int(keys.size())), comma < 0 ? QString() : line.mid(comma + 1).trimmed()});
-    }
-    return keys;
-}
-
-// The "F<n>=message" lines fkey matches (the message trimmed), a key given
-// twice being a fault. With a section name, only the lines of that INI
-// section (any case) count, as CQRlog reads its settings; without, all.
-std::optional<QList<LoggerKey>> parseKeyLines(const QList<QByteArray> &lines, const QRegularExpression &fkey,
-                                              const QString &onlySection, QStringList *errors)
-{
-    static const QRegularExpression section(QStringLiteral("^\\[(.*)\\]$"));
-    QMap<int, LoggerKey> keys;
-    bool inSection = onlySection.isEmpty();
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = QString::fromUtf8(lines.at(i)).trimmed();
-        if (const QRegularExpressionMatch s = section.match(line); !onlySection.isEmpty() && s.hasMatch()) {
-            inSection = s.captured(1).trimmed().compare(onlySection, Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const QRegularExpressionMatch m = fkey.match(line);
-        if (!inSection || !m.hasMatch())
-            continue;
-        const int number = m.captured(1).toInt();
-        if (keys.contains(number)) {
-            errors->append(QStringLiteral("line %1: F%2 is given twice").arg(i + 1).arg(number));
-            return std::nullopt;
-        }
-        keys.insert(number, {QStringLiteral("F%1").arg(number), m.captured(2).trimmed()});
-    }
-    return keys.values();
-}
-
-// TLF's configuration: its lines F1= .. F12=; a comment line starts with
-// '#' and so never matches.
-std::optional<QList<LoggerKey>> parseTlf(const QList<QByteArray> &lines, QStringList *errors)
-{
-    static const QRegularExpression fkey(QStringLiteral("^F([1-9]|1[0-2])\\s*=(.*)$"));
-    return parseKeyLines(lines, fkey, QString(), errors);
-}
-
-// CQRlog's settings, an INI file: the keys F1..F20 of its [CW] section (any
-// case); the captions (CapF1=) and every other key and section are left alone.
-std::optional<QList<LoggerKey>> parseCqrlog(const QList<QByteArray> &lines, QStringList *errors)
-{
-    static const QRegularExpression fkey(QStringLiteral("^F([1-9]|1[0-9]|20)\\s*=(.*)$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    return parseKeyLines(lines, fkey, QStringLiteral("CW"), errors);
+    static const QHash<QString, Meaning> known = {
+        {QStringLiteral("MYCALL"), Meaning::OwnCall},  {QStringLiteral("HISCALL"), Meaning::OtherCall},
+        {QStringLiteral("SNT"), Meaning::Exchange},    {QStringLiteral("SENTNR"), Meaning::Exchange},
+        {QStringLiteral("EXCH"), Meaning::Exchange},   {QStringLiteral("LOGIT"), Meaning::Command},
+    };
+    return known.value(name.toUpper(), Meaning::Unknown);
 }
 
 // Whether a key names one of the format's keys; otherwise what is wrong.
@@ -270,6 +246,11 @@ QString keyFault(Format format, const QString &key)
         if (number >= 1 && number <= KeysPerBank)
             return QString();
         return QStringLiteral("%1 is not a function key (F1..F12, or SP1..SP12 for N1MM's Search-and-Pounce keys)").arg(key);
+    case Format::Not1mm:
+        if (number >= 1 && number <= KeysPerBank)
+            return QString();
+        return QStringLiteral("%1 is not a function key (F1..F12 for Not1MM's Run keys, SP1..SP12 for its "
+                              "Search-and-Pounce keys)").arg(key);
     case Format::Tlf:
         if (sp && number >= 1 && number <= KeysPerBank)
             return QStringLiteral("%1: TLF's file has no Search-and-Pounce keys").arg(key);
@@ -288,21 +269,32 @@ QString keyFault(Format format, const QString &key)
     return QString();
 }
 
+// Whether the rig sends a contest number that a memory can count up: one
+// trigger memory, or a count-up switch in each.
+bool hasContestNumber(const RigModel &model)
+{
+    return model.setting(civ::SettingKind::CountUpTrigger) || model.setting(civ::SettingKind::CountUp);
+}
+
 // One message made into a memory text.
 struct Built {
     QString text;
     bool hasSerial = false;
 };
 
-Built build(const LoggerKey &key, Format format, const ImportChoices &c, int memory, QStringList *notes,
-            QStringList *errors, QStringList *callKeys)
+Built build(const LoggerKey &key, Format format, const ImportChoices &c, QStringList *notes, QStringList *errors,
+            QStringList *callKeys)
 {
     const RigModel &model = *c.model;
-    const QString &in = key.text;
+    // Not1MM keys its messages in upper case (process_macro).
+    const QString in = format == Format::Not1mm ? key.text.toUpper() : key.text;
     Built out;
     bool dropped = false;  // a blank after what was left out is not doubled
+    QSet<QString> named;   // each kind once a key
     const auto leaveOut = [&](const QString &what, const QString &why) {
-        notes->append(QStringLiteral("%1: %2 %3, left out").arg(key.key, what, why));
+        if (!named.contains(what))
+            notes->append(QStringLiteral("%1: %2 %3, left out").arg(key.key, what, why));
+        named.insert(what);
         dropped = true;
     };
     const auto append = [&](const QString &s) {
@@ -328,29 +320,21 @@ Built build(const LoggerKey &key, Format format, const ImportChoices &c, int mem
                 callKeys->append(key.key);
             return;
         case Meaning::SerialNumber:
-        case Meaning::SerialNumberCut: {
-            const civ::KeyerSetting *trigger = model.setting(civ::SettingKind::CountUpTrigger);
-            if (!trigger) {
+        case Meaning::SerialNumberCut:
+            if (!hasContestNumber(model)) {
                 leaveOut(macro.written, QStringLiteral("is the serial number, which the %1 does not send")
                                             .arg(model.nameText()));
                 return;
             }
-            const int triggerMemory = trigger->bounded(
-                c.triggerMemory > 0 ? c.triggerMemory : civ::settingKindInfo(civ::SettingKind::CountUpTrigger).initialValue);
-            if (memory != triggerMemory) {
-                leaveOut(macro.written, QStringLiteral("is the serial number, which the rig counts up only in M%1 "
-                                                       "(the count-up trigger memory)")
-                                            .arg(triggerMemory));
-                return;
-            }
             out.hasSerial = true;
             append(QStringLiteral("*"));
-            if (macro.meaning == Meaning::SerialNumberCut)
+            if (macro.meaning == Meaning::SerialNumberCut && !named.contains(macro.written)) {
+                named.insert(macro.written);
                 notes->append(QStringLiteral("%1: %2 sends the serial number with 9 and 0 as N and T; it became the "
                                              "rig's *, which sends the number in the number style set on the rig")
                                   .arg(key.key, macro.written));
+            }
             return;
-        }
         default:
             leaveOut(macro.written, whyLeftOut(macro.meaning));
         }
@@ -358,14 +342,15 @@ Built build(const LoggerKey &key, Format format, const ImportChoices &c, int mem
 
     for (qsizetype i = 0; i < in.size();) {
         const QChar ch = in.at(i);
-        if (format == Format::N1mm && ch == QLatin1Char('{')) {
+        if ((format == Format::N1mm || format == Format::Not1mm) && ch == QLatin1Char('{')) {
             const qsizetype close = in.indexOf(QLatin1Char('}'), i);
             if (close < 0) {
                 leaveOut(in.mid(i), QStringLiteral("is a macro without its closing brace"));
                 break;
             }
             const QString written = in.mid(i, close - i + 1);
-            place({written, n1mmBraceMacro(written.mid(1, written.size() - 2))});
+            const QString name = written.mid(1, written.size() - 2);
+            place({written, format == Format::N1mm ? n1mmBraceMacro(name) : not1mmBraceMacro(name)});
             i = close + 1;
             continue;
         }
@@ -394,8 +379,10 @@ Built build(const LoggerKey &key, Format format, const ImportChoices &c, int mem
                 leaveOut(QString(ch), QStringLiteral("is the prosign %1, which the %2 cannot send (it has no ^)")
                                           .arg(letters, model.nameText()));
             } else {
-                notes->append(QStringLiteral("%1: %2 is the prosign %3, written %4 for the rig")
-                                  .arg(key.key, QString(ch), letters, sign));
+                if (!named.contains(QString(ch)))
+                    notes->append(QStringLiteral("%1: %2 is the prosign %3, written %4 for the rig")
+                                      .arg(key.key, QString(ch), letters, sign));
+                named.insert(QString(ch));
                 append(sign);
             }
             ++i;
@@ -417,7 +404,9 @@ Built build(const LoggerKey &key, Format format, const ImportChoices &c, int mem
                                                            : QStringLiteral("a prosign")));
             continue;
         }
-        if (piece != QLatin1String(" ") && civ::firstUnsendableCharacter(piece, &model)) {
+        // A control character alone counts as a blank at the ends of a text,
+        // so it is named here: inside a text no rig sends it.
+        if (piece != QLatin1String(" ") && (code < 0x20 || code == 0x7F || civ::firstUnsendableCharacter(piece, &model))) {
             leaveOut(civ::characterName(code), QStringLiteral("cannot be sent by the %1").arg(model.nameText()));
             continue;
         }
@@ -430,20 +419,129 @@ Built build(const LoggerKey &key, Format format, const ImportChoices &c, int mem
     return out;
 }
 
-// What a logger takes as a macro in a message, and so cannot stand for
-// itself in an exported text.
-bool isLoggerMacroCharacter(Format format, QChar c)
+// What a logger takes as a macro or a sign of its own in a message, and so
+// cannot stand for itself in an exported text; nothing for a character it
+// keys as it stands.
+std::optional<QString> loggerMeaningOf(Format format, QChar c)
 {
-    if (format == Format::N1mm && (c == QLatin1Char('{') || c == QLatin1Char('}')))
-        return true;
+    if ((format == Format::N1mm || format == Format::Not1mm) && (c == QLatin1Char('{') || c == QLatin1Char('}')))
+        return QStringLiteral("is a macro of the logger");
     if (format == Format::Cqrlog && c == QLatin1Char('%'))
-        return true;
-    return singleCharacterMacro(format, c).has_value();
+        return QStringLiteral("is a macro of the logger");
+    if (const QString letters = prosignLetters(format, c); !letters.isEmpty())
+        return QStringLiteral("is %1's prosign %2").arg(loggerName(format), letters);
+    if (const std::optional<Meaning> meaning = singleCharacterMacro(format, c)) {
+        switch (*meaning) {
+        case Meaning::SpeedUp: return QStringLiteral("raises %1's keying speed").arg(loggerName(format));
+        case Meaning::SpeedDown: return QStringLiteral("lowers %1's keying speed").arg(loggerName(format));
+        case Meaning::Dropped: return QStringLiteral("is a line break to %1").arg(loggerName(format));
+        default: return QStringLiteral("is a macro of the logger");
+        }
+    }
+    return std::nullopt;
+}
+
+QString serialMacro(Format format)
+{
+    return format == Format::Cqrlog ? QStringLiteral("%xn") : QStringLiteral("#");
+}
+
+// One memory's text as the logger keys it; what it cannot is named.
+QString loggerText(const QString &memoryText, Format format, const QString &key, QStringList *notes)
+{
+    QString text;
+    bool dropped = false;
+    QSet<QString> named;
+    const auto note = [&](const QString &line, const QString &what) {
+        if (!named.contains(what))
+            notes->append(line);
+        named.insert(what);
+    };
+    const auto leaveOut = [&](const QString &what, const QString &why) {
+        note(QStringLiteral("%1: %2 %3, left out").arg(key, what, why), what);
+        dropped = true;
+    };
+    for (qsizetype i = 0; i < memoryText.size(); ++i) {
+        const QChar c = memoryText.at(i);
+        if (c == QLatin1Char(' ') && dropped && (text.isEmpty() || text.endsWith(QLatin1Char(' '))))
+            continue;
+        if (c != QLatin1Char(' '))
+            dropped = false;
+        if (c == QLatin1Char('^')) {
+            const QString letters = memoryText.mid(i + 1, 2).toUpper();
+            if (const std::optional<QChar> written = prosignCharacter(format, letters)) {
+                note(QStringLiteral("%1: ^%2 became %3, the logger's prosign %2").arg(key, letters, QString(*written)),
+                     QStringLiteral("^") + letters);
+                text += *written;
+                i += 2;
+                continue;
+            }
+            if (format == Format::Tlf && letters.size() == 2 && letters.at(0).isLetter() && letters.at(1).isLetter()) {
+                // TLF keys a prosign only by its own characters.
+                leaveOut(QStringLiteral("^") + letters, QStringLiteral("is the rig's prosign %1, which TLF has no sign for")
+                                                            .arg(letters));
+                i += 2;
+                continue;
+            }
+            leaveOut(QStringLiteral("^"), QStringLiteral("is the rig's prosign sign, which the logger does not know"));
+            continue;
+        }
+        if (c == QLatin1Char('*')) {
+            text += serialMacro(format);
+        } else if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
+            // A byte a read found that no keyer sends: the logger's file is
+            // text to send, so it does not go there.
+            leaveOut(civ::characterName(c.unicode()), QStringLiteral("is no character to send"));
+        } else if (const std::optional<QString> why = loggerMeaningOf(format, c)) {
+            leaveOut(QString(c), *why);
+        } else {
+            text += c;
+        }
+    }
+    return text.trimmed();
+}
+
+// A file's lines, each with its own end ("\n" or "\r\n"), as they are.
+QList<QByteArray> rawLines(const QByteArray &bytes)
+{
+    QList<QByteArray> lines;
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        lines << bytes.mid(start, end - start);
+        start = end;
+    }
+    return lines;
+}
+
+QByteArray lineEnd(const QByteArray &existing)
+{
+    return existing.contains("\r\n") ? QByteArray("\r\n") : QByteArray("\n");
+}
+
+QByteArray withEnd(const QByteArray &line, const QByteArray &end)
+{
+    return line + end;
+}
+
+// The key a raw line sets, as "F3" or "CapF3" (pattern's first group the
+// prefix, second the number); nothing for another line.
+std::optional<int> keyOfLine(const QByteArray &line, const QRegularExpression &pattern)
+{
+    const QRegularExpressionMatch m = pattern.match(QString::fromUtf8(line).trimmed());
+    return m.hasMatch() ? std::optional<int>(m.captured(1).toInt()) : std::nullopt;
+}
+
+QString captionFor(const ExportChoices &choices, int memory)
+{
+    const QString caption = choices.captions.value(memory).trimmed();
+    return caption.isEmpty() ? QStringLiteral("M%1").arg(memory) : caption;
 }
 
 }  // namespace
 
-constexpr Format AllFormats[] = {Format::N1mm, Format::Tlf, Format::Cqrlog, Format::Qlog};
+constexpr Format AllFormats[] = {Format::N1mm, Format::Tlf, Format::Cqrlog, Format::Qlog, Format::Not1mm};
 
 std::optional<Format> formatForName(const QString &name)
 {
@@ -460,6 +558,7 @@ QString formatName(Format format)
     case Format::Tlf: return QStringLiteral("tlf");
     case Format::Cqrlog: return QStringLiteral("cqrlog");
     case Format::Qlog: return QStringLiteral("qlog");
+    case Format::Not1mm: return QStringLiteral("not1mm");
     }
     return QString();
 }
@@ -471,6 +570,7 @@ QString loggerName(Format format)
     case Format::Tlf: return QStringLiteral("TLF");
     case Format::Cqrlog: return QStringLiteral("CQRlog");
     case Format::Qlog: return QStringLiteral("QLog");
+    case Format::Not1mm: return QStringLiteral("Not1MM");
     }
     return QString();
 }
@@ -490,73 +590,52 @@ QString formatNames(bool exportOnly)
     return names.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
-std::optional<Format> guessFormat(const QString &fileName, const QByteArray &contents)
+int keysPerPage(Format format)
 {
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("mc"), Qt::CaseInsensitive) == 0)
-        return Format::N1mm;
-    if (contents.startsWith(SqliteHeader))
-        return Format::Qlog;
-    // CQRlog's [CW] section holds F1= lines too: it is looked for first.
-    static const QRegularExpression cwSection(QStringLiteral("^\\s*\\[CW\\]\\s*$"),
-                                              QRegularExpression::MultilineOption | QRegularExpression::CaseInsensitiveOption);
-    if (cwSection.match(QString::fromUtf8(contents)).hasMatch())
-        return Format::Cqrlog;
-    static const QRegularExpression tlfLine(QStringLiteral("^\\s*F([1-9]|1[0-2])\\s*="),
-                                            QRegularExpression::MultilineOption);
-    if (tlfLine.match(QString::fromUtf8(contents)).hasMatch())
-        return Format::Tlf;
-    for (const QByteArray &line : contents.split('\n'))
-        if (!line.startsWith('#') && line.contains(','))
-            return Format::N1mm;
-    return std::nullopt;
-}
-
-std::optional<Format> loggerFileFormat(const QString &fileName, const QByteArray &contents)
-{
-    const std::optional<Format> format = guessFormat(fileName, contents);
-    if (format == Format::N1mm && QFileInfo(fileName).suffix().compare(QLatin1String("mc"), Qt::CaseInsensitive) != 0)
-        return std::nullopt;
-    return format;
-}
-
-std::optional<QList<LoggerKey>> parse(const QByteArray &contents, Format format, QStringList *errors)
-{
-    if (contents.size() > messageset::MaxFileBytes) {
-        errors->append(QStringLiteral("larger than a function key file can be (%1 bytes)").arg(messageset::MaxFileBytes));
-        return std::nullopt;
-    }
-    const QList<QByteArray> lines = contents.split('\n');
     switch (format) {
-    case Format::N1mm: return parseN1mm(lines, errors);
-    case Format::Tlf: return parseTlf(lines, errors);
-    case Format::Cqrlog: return parseCqrlog(lines, errors);
-    case Format::Qlog: break;
+    case Format::Cqrlog: return CqrlogKeys / 2;
+    case Format::Qlog: return QlogKeyCount;
+    case Format::N1mm:
+    case Format::Tlf:
+    case Format::Not1mm: break;
     }
-    errors->append(QStringLiteral("QLog keeps its keys in its database, which is read from the file itself"));
-    return std::nullopt;
+    return KeysPerBank;
 }
 
-std::optional<QByteArray> readFile(const QString &path, QString *error)
+QStringList chosenKeys(Format format, const ImportChoices &choices, int)
 {
-    if (isSqliteFile(path))
-        return SqliteHeader;
-    return messageset::readFile(path, error);
+    if (!choices.keys.isEmpty())
+        return choices.keys;
+    QStringList keys;
+    const bool sp = choices.searchAndPounce && (format == Format::N1mm || format == Format::Not1mm);
+    for (int n = 1; n <= std::min(choices.model->memoryCount, keysPerPage(format)); ++n)
+        keys << (sp ? QStringLiteral("SP%1") : QStringLiteral("F%1")).arg(n);
+    return keys;
 }
 
-std::optional<QList<LoggerKey>> readKeys(const QString &path, const QByteArray &contents, Format format,
-                                         QStringList *errors)
+QStringList serialKeys(const QList<LoggerKey> &keys, Format format, const QStringList &chosen)
 {
-    return format == Format::Qlog ? readQlog(path, QString(), errors) : parse(contents, format, errors);
+    QStringList found;
+    ImportChoices probe;
+    RigModel withNumber = *civ::findRigModel(QStringLiteral("IC-7300"));
+    probe.model = &withNumber;
+    probe.myCall = QStringLiteral("A");
+    for (const QString &k : chosen) {
+        const auto it = std::find_if(keys.begin(), keys.end(), [&](const LoggerKey &l) { return l.key == k; });
+        if (it == keys.end())
+            continue;
+        QStringList notes, errors;
+        if (build(*it, format, probe, &notes, &errors, nullptr).hasSerial)
+            found << k;
+    }
+    return found;
 }
 
 std::optional<KeyerContents> toMessageSet(const QList<LoggerKey> &keys, Format format, const ImportChoices &choices,
                                           QStringList *notes, QStringList *errors, QStringList *callKeys)
 {
     const RigModel &model = *choices.model;
-    QStringList chosen = choices.keys;
-    if (chosen.isEmpty())
-        for (int n = 1; n <= model.memoryCount; ++n)
-            chosen << QStringLiteral("F%1").arg(n);
+    const QStringList chosen = chosenKeys(format, choices);
     const int errorsBefore = int(errors->size());
     if (chosen.size() > model.memoryCount)
         errors->append(QStringLiteral("%1 keys chosen, but the %2 has %3 memories")
@@ -565,7 +644,7 @@ std::optional<KeyerContents> toMessageSet(const QList<LoggerKey> &keys, Format f
                            .arg(model.memoryCount));
     QSet<QString> seen;
     for (const QString &k : chosen) {
-        if (k.isEmpty())  // no key: the memory is left as it is
+        if (k.isEmpty() || k == ClearKey)  // no key: the memory is left as it is, or cleared
             continue;
         if (const QString fault = keyFault(format, k); !fault.isEmpty())
             errors->append(fault);
@@ -581,16 +660,22 @@ std::optional<KeyerContents> toMessageSet(const QList<LoggerKey> &keys, Format f
 
     KeyerContents set;
     set.model = model.nameText();
+    QList<std::pair<int, QString>> serialMemories;  // memory, key
     for (int m = 0; m < chosen.size(); ++m) {
         const int memory = m + 1;
-        if (chosen.at(m).isEmpty())
+        const QString &k = chosen.at(m);
+        if (k.isEmpty())
             continue;
-        const auto found = std::find_if(keys.begin(), keys.end(), [&](const LoggerKey &k) { return k.key == chosen.at(m); });
-        if (found == keys.end()) {
-            notes->append(QStringLiteral("%1: not in the file; M%2 left out").arg(chosen.at(m)).arg(memory));
+        if (k == ClearKey) {
+            set.memories.insert(memory, QString());
             continue;
         }
-        const Built built = build(*found, format, choices, memory, notes, errors, callKeys);
+        const auto found = std::find_if(keys.begin(), keys.end(), [&](const LoggerKey &l) { return l.key == k; });
+        if (found == keys.end()) {
+            notes->append(QStringLiteral("%1: not in the file; M%2 left out").arg(k).arg(memory));
+            continue;
+        }
+        const Built built = build(*found, format, choices, notes, errors, callKeys);
         const qsizetype length = civ::preparedKeyerText(built.text, &model).size();
         if (length > model.memoryLength) {
             notes->append(QStringLiteral("%1: %2 characters, longer than the %3 keeps (%4); M%5 left out")
@@ -601,67 +686,237 @@ std::optional<KeyerContents> toMessageSet(const QList<LoggerKey> &keys, Format f
                               .arg(memory));
             continue;
         }
+        if (built.text.isEmpty()) {
+            // An empty memory only when the operator asks for one.
+            if (errors->size() == errorsBefore)
+                notes->append(QStringLiteral("%1: nothing to send; M%2 left out, the rig's text stays").arg(k).arg(memory));
+            continue;
+        }
         set.memories.insert(memory, built.text);
         if (built.hasSerial)
-            set.settings.insert(civ::SettingKind::CountUpTrigger, memory);
+            serialMemories.append({memory, k});
     }
     if (errors->size() > errorsBefore)
         return std::nullopt;
+
+    const auto keyList = [&] {
+        QStringList names;
+        for (const auto &[memory, key] : serialMemories)
+            names << key;
+        return names.join(QStringLiteral(", "));
+    };
+    if (!choices.triggerKey.isEmpty() &&
+        std::none_of(serialMemories.begin(), serialMemories.end(), [&](const auto &s) { return s.second == choices.triggerKey; })) {
+        errors->append(serialMemories.isEmpty()
+                           ? QStringLiteral("trigger %1: no key imported sends the serial number").arg(choices.triggerKey)
+                           : QStringLiteral("trigger %1: not a key imported that sends the serial number (%2 %3)")
+                                 .arg(choices.triggerKey, keyList(),
+                                      serialMemories.size() == 1 ? QStringLiteral("does") : QStringLiteral("do")));
+        return std::nullopt;
+    }
+    if (serialMemories.isEmpty())
+        return set;
+    if (model.setting(civ::SettingKind::CountUp)) {
+        // A count-up switch in each memory: on where the number is sent.
+        int mask = 0;
+        QStringList memories;
+        for (const auto &[memory, key] : serialMemories) {
+            mask |= 1 << (memory - 1);
+            memories << QStringLiteral("M%1").arg(memory);
+        }
+        set.settings.insert(civ::SettingKind::CountUp, mask);
+        notes->append(QStringLiteral("%1: the count-up switch goes on in %2 and off in the other memories")
+                          .arg(keyList(), memories.join(QStringLiteral(", "))));
+    } else {
+        auto trigger = serialMemories.first();
+        for (const auto &s : serialMemories)
+            if (s.second == choices.triggerKey)
+                trigger = s;
+        set.settings.insert(civ::SettingKind::CountUpTrigger, trigger.first);
+        if (serialMemories.size() > 1)
+            notes->append(QStringLiteral("%1 send the serial number; M%2 (%3) counts it up, the others send it as it "
+                                         "stands (%4)")
+                              .arg(keyList())
+                              .arg(trigger.first)
+                              .arg(trigger.second, choices.triggerPrompt));
+    }
     return set;
 }
 
-QByteArray exportSet(const KeyerContents &set, Format format, QStringList *notes)
+std::optional<QByteArray> exportSet(const KeyerContents &set, Format format, const QByteArray &existing,
+                                    const ExportChoices &choices, QStringList *notes, QStringList *errors)
 {
-    QByteArray out;
+    if (!canExport(format)) {
+        errors->append(QStringLiteral("QLog's database is not written"));
+        return std::nullopt;
+    }
+    QMap<int, QString> texts;
+    for (auto it = set.memories.begin(); it != set.memories.end(); ++it)
+        texts.insert(it.key(), loggerText(it.value(), format, QStringLiteral("F%1").arg(it.key()), notes));
+    const int last = texts.isEmpty() ? 0 : texts.lastKey();
+
+    const bool isNew = existing.trimmed().isEmpty();
+    if (!isNew) {
+        if (existing.startsWith("\xFF\xFE") || existing.startsWith("\xFE\xFF")) {
+            errors->append(QStringLiteral("the file there is UTF-16 text, which is not changed here; save it as UTF-8 first"));
+            return std::nullopt;
+        }
+        const Recognised what = recognise(existing);
+        // CQRlog's settings without a [CW] section yet are INI lines all the same.
+        static const QRegularExpression section(QStringLiteral("^\\s*\\[.*\\]\\s*$"), QRegularExpression::MultilineOption);
+        const bool iniForCqrlog = format == Format::Cqrlog && what.kind == FileKind::Unknown &&
+                                  section.match(QString::fromUtf8(existing)).hasMatch();
+        if (!(what.kind == FileKind::Logger && what.format == format) && !iniForCqrlog) {
+            errors->append(QStringLiteral("the file there is %1, not %2's: give -o another file")
+                               .arg(what.kind == FileKind::Logger ? QStringLiteral("%1's").arg(loggerName(what.format))
+                                    : what.kind == FileKind::MessageSet ? QStringLiteral("a Tolvane message set")
+                                    : what.kind == FileKind::Fldigi ? QStringLiteral("fldigi's macro file")
+                                                                    : QStringLiteral("no logger's file known here"),
+                                    loggerName(format)));
+            return std::nullopt;
+        }
+    }
+
     const QString heading = set.model.isEmpty() ? QStringLiteral("Tolvane message set")
                                                 : QStringLiteral("Tolvane message set for the %1").arg(set.model);
-    // An INI file's comment is ';'; CQRlog reads the keys of its [CW] section.
-    out += (format == Format::Cqrlog ? "; " : "# ") + heading.toUtf8() + '\n';
-    if (format == Format::Cqrlog)
-        out += "[CW]\n";
-    const int last = set.memories.isEmpty() ? 0 : set.memories.lastKey();
-    for (int memory = 1; memory <= last; ++memory) {
-        const QString key = QStringLiteral("F%1").arg(memory);
-        QString text;
-        const QString memoryText = set.memories.value(memory);
-        for (qsizetype i = 0; i < memoryText.size(); ++i) {
-            const QChar c = memoryText.at(i);
-            // The rig's prosign, where the logger writes it with a character of its own.
-            if (c == QLatin1Char('^')) {
-                if (const std::optional<QChar> written = prosignCharacter(format, QStringView(memoryText).mid(i + 1, 2))) {
-                    notes->append(QStringLiteral("%1: %2 became %3, the logger's prosign %4")
-                                      .arg(key, memoryText.mid(i, 3), QString(*written), memoryText.mid(i + 1, 2).toUpper()));
-                    text += *written;
-                    i += 2;
+    const QByteArray end = isNew ? QByteArray("\n") : lineEnd(existing);
+    QList<QByteArray> lines = isNew ? QList<QByteArray>() : rawLines(existing);
+    // A last line without its end gets one before lines are added after it.
+    if (!lines.isEmpty() && !lines.last().endsWith('\n'))
+        lines.last() += end;
+
+    switch (format) {
+    case Format::N1mm: {
+        // N1MM numbers its keys by the place of the line: in a new file every
+        // memory up to the last gets its line, empty where the set has no
+        // text; in an existing one the message of the nth key line is
+        // replaced, its label kept.
+        if (isNew)
+            lines << withEnd("# " + heading.toUtf8(), end);
+        QList<int> keyLines;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QByteArray t = lines.at(i).trimmed();
+            if (!t.isEmpty() && !t.startsWith('#'))
+                keyLines << i;
+        }
+        for (int memory = 1; memory <= last; ++memory) {
+            const QString text = texts.value(memory);
+            if (memory <= keyLines.size()) {
+                if (!texts.contains(memory))
                     continue;
-                }
-            }
-            if (c == QLatin1Char('*')) {
-                text += format == Format::Cqrlog ? QStringLiteral("%xn") : QStringLiteral("#");
-            } else if (c.unicode() < 0x20 || c.unicode() > 0x7E) {
-                // A byte a read found that no keyer sends: the logger's
-                // file is text to send, so it does not go there.
-                notes->append(QStringLiteral("%1: %2 is no character to send, left out")
-                                  .arg(key, civ::characterName(c.unicode())));
-            } else if (isLoggerMacroCharacter(format, c) || c == QLatin1Char('^')) {
-                notes->append(QStringLiteral("%1: %2 %3, left out")
-                                  .arg(key, QString(c),
-                                       c == QLatin1Char('^') ? QStringLiteral("is the rig's prosign sign, which the logger does not know")
-                                                             : QStringLiteral("is a macro of the logger")));
+                QByteArray &line = lines[keyLines.at(memory - 1)];
+                const QByteArray body = line.trimmed();
+                const qsizetype comma = body.indexOf(',');
+                const QByteArray label = choices.captions.contains(memory) ? captionFor(choices, memory).toUtf8()
+                                                                          : (comma < 0 ? body : body.left(comma));
+                line = withEnd(label + ',' + text.toUtf8(), end);
             } else {
-                text += c;
+                lines << withEnd(QStringLiteral("%1,%2").arg(captionFor(choices, memory), text).toUtf8(), end);
+                keyLines << int(lines.size() - 1);
             }
         }
-        // N1MM numbers its keys by the place of the line: a memory not in
-        // the set keeps its place with an empty message. CQRlog gives a key
-        // missing from the file a text of its own (F1: a CQ), so every key
-        // up to the last is written, empty where the set has no text.
-        if (format == Format::N1mm)
-            out += QStringLiteral("M%1,%2\n").arg(memory).arg(text).toUtf8();
-        else if (format == Format::Cqrlog || set.memories.contains(memory))
-            out += QStringLiteral("%1=%2\n").arg(key, text).toUtf8();
+        break;
     }
-    return out;
+    case Format::Tlf: {
+        static const QRegularExpression fkey(QStringLiteral("^F([1-9]|1[0-2])\\s*="));
+        if (isNew)
+            lines << withEnd("# " + heading.toUtf8(), end);
+        QSet<int> written;
+        for (QByteArray &line : lines) {
+            const std::optional<int> key = keyOfLine(line, fkey);
+            if (key && texts.contains(*key) && !written.contains(*key)) {
+                line = withEnd(QStringLiteral("F%1=%2").arg(*key).arg(texts.value(*key)).toUtf8(), end);
+                written.insert(*key);
+            }
+        }
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            if (!written.contains(it.key()))
+                lines << withEnd(QStringLiteral("F%1=%2").arg(it.key()).arg(it.value()).toUtf8(), end);
+        break;
+    }
+    case Format::Cqrlog: {
+        // An INI file: the keys of the [CW] section. A new file gets every
+        // key up to the last, empty where the set has no text, so that
+        // CQRlog's "Load" gives no key a default text of its own.
+        static const QRegularExpression section(QStringLiteral("^\\[(.*)\\]$"));
+        static const QRegularExpression fkey(QStringLiteral("^F([1-9]|1[0-9]|20)\\s*="), QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression capkey(QStringLiteral("^CapF([1-9]|1[0-9]|20)\\s*="), QRegularExpression::CaseInsensitiveOption);
+        if (isNew) {
+            lines << withEnd("; " + heading.toUtf8(), end) << withEnd("[CW]", end);
+            for (int memory = 1; memory <= last; ++memory)
+                texts.insert(memory, texts.value(memory));
+        }
+        qsizetype cwStart = -1, cwEnd = lines.size();
+        for (int i = 0; i < lines.size(); ++i) {
+            const QRegularExpressionMatch m = section.match(QString::fromUtf8(lines.at(i)).trimmed());
+            if (!m.hasMatch())
+                continue;
+            if (cwStart >= 0) {
+                cwEnd = i;
+                break;
+            }
+            if (m.captured(1).trimmed().compare(QLatin1String("CW"), Qt::CaseInsensitive) == 0)
+                cwStart = i;
+        }
+        if (cwStart < 0) {
+            lines << withEnd("[CW]", end);
+            cwStart = lines.size() - 1;
+            cwEnd = lines.size();
+        }
+        QSet<int> written, captioned;
+        for (qsizetype i = cwStart + 1; i < cwEnd; ++i) {
+            QByteArray &line = lines[i];
+            if (const std::optional<int> key = keyOfLine(line, fkey); key && texts.contains(*key) && !written.contains(*key)) {
+                line = withEnd(QStringLiteral("F%1=%2").arg(*key).arg(texts.value(*key)).toUtf8(), end);
+                written.insert(*key);
+            } else if (const std::optional<int> cap = keyOfLine(line, capkey);
+                       cap && choices.captions.contains(*cap) && !captioned.contains(*cap)) {
+                line = withEnd(QStringLiteral("CapF%1=%2").arg(*cap).arg(captionFor(choices, *cap)).toUtf8(), end);
+                captioned.insert(*cap);
+            }
+        }
+        QList<QByteArray> added;
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (!written.contains(it.key()))
+                added << withEnd(QStringLiteral("F%1=%2").arg(it.key()).arg(it.value()).toUtf8(), end);
+            if (choices.captions.contains(it.key()) && !captioned.contains(it.key()))
+                added << withEnd(QStringLiteral("CapF%1=%2").arg(it.key()).arg(captionFor(choices, it.key())).toUtf8(), end);
+        }
+        // After the section's last line that is not blank.
+        qsizetype at = cwEnd;
+        while (at > cwStart + 1 && lines.at(at - 1).trimmed().isEmpty())
+            --at;
+        for (const QByteArray &line : added)
+            lines.insert(at++, line);
+        break;
+    }
+    case Format::Not1mm: {
+        const QString page = choices.searchAndPounce ? QStringLiteral("S") : QStringLiteral("R");
+        QSet<int> written;
+        for (QByteArray &line : lines) {
+            const QRegularExpressionMatch m = not1mmLinePattern().match(QString::fromUtf8(line).trimmed());
+            if (!m.hasMatch() || m.captured(1).compare(page, Qt::CaseInsensitive) != 0)
+                continue;
+            const int key = m.captured(2).toInt();
+            if (!texts.contains(key) || written.contains(key))
+                continue;
+            const QString caption = choices.captions.contains(key) ? captionFor(choices, key) : m.captured(3).trimmed();
+            line = withEnd(QStringLiteral("%1|F%2|%3|%4").arg(page).arg(key).arg(caption, texts.value(key)).toUtf8(), end);
+            written.insert(key);
+        }
+        for (auto it = texts.begin(); it != texts.end(); ++it)
+            if (!written.contains(it.key()))
+                lines << withEnd(QStringLiteral("%1|F%2|%3|%4")
+                                     .arg(page)
+                                     .arg(it.key())
+                                     .arg(captionFor(choices, it.key()), it.value())
+                                     .toUtf8(),
+                                 end);
+        break;
+    }
+    case Format::Qlog: break;
+    }
+    return lines.join();
 }
 
 }  // namespace loggerkeys

@@ -1,5 +1,6 @@
 // QLog keeps its CW shortcut profiles in its SQLite database; what the
-// logger-file code needs to know of it besides the read itself.
+// logger-file code needs to know of it besides the read itself
+// (qlogdatabase.cpp, the one part of the logger files on SQLite).
 #pragma once
 
 #include <QByteArray>

@@ -5,9 +5,10 @@
 # the default). Runs apt-get only when something is missing; uses sudo when
 # not run as root.
 set -euo pipefail
-packages=(build-essential cmake qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite fonts-liberation2)
+packages=(build-essential cmake qt6-base-dev qt6-serialport-dev libsqlite3-dev fonts-liberation2)
 if [ "${1:-test}" = test ]; then
-  packages+=(libhamlib-utils socat xvfb xauth dpkg-dev desktop-file-utils appstream man-db file clang libclang-rt-14-dev)
+  # The tests build QLog databases through Qt's SQLite driver.
+  packages+=(libqt6sql6-sqlite libhamlib-utils socat xvfb xauth dpkg-dev desktop-file-utils appstream man-db file clang libclang-rt-14-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -20,6 +20,7 @@ private slots:
     void exportFromTheRig();
     void importAndExportCqrlog();
     void importFromQlogDatabase();
+    void theLoggersOwnFiles();
 };
 
 // A logger's function keys into a set and back out: what went where and
@@ -79,15 +80,33 @@ void TestCliLoggerFiles::importAndExportRefusals_data()
                                << "tolvane-cli: import needs at least one of --output" + usage;
     QTest::newRow("unknown format")
         << QStringList{"import", "DIR/keys.mc", "--format", "wintest", "-o", "DIR/set.txt"} << 64
-        << "tolvane-cli: --format must be n1mm, tlf, cqrlog or qlog, not \"wintest\"" + usage;
+        << "tolvane-cli: --format must be n1mm, tlf, cqrlog, qlog or not1mm, not \"wintest\"" + usage;
     QTest::newRow("format not recognised") << QStringList{"import", "DIR/notes.txt", "-o", "DIR/set.txt"} << 64
-                                           << "tolvane-cli: DIR/notes.txt: not a logger's file known here (N1MM .mc, "
-                                              "TLF's or CQRlog's F-key lines, QLog's database); give --format\n";
+                                           << "tolvane-cli: DIR/notes.txt: not a logger's file known here (N1MM Logger+ "
+                                              ".mc, TLF's logcfg.dat or rules file, CQRlog's .cfg or .cwm, QLog's "
+                                              "database, Not1MM's cwmacros.txt); give --format n1mm|tlf|cqrlog|qlog|not1mm\n";
+    // Files a comma once made N1MM's.
+    QTest::newRow("fldigi's macro file") << QStringList{"import", "DIR/macros.mdf", "-o", "DIR/set.txt"} << 64
+                                         << "tolvane-cli: DIR/macros.mdf: fldigi's macro file (macros.mdf): fldigi's "
+                                            "macros are not read here\n";
+    QTest::newRow("a set saved as .mc") << QStringList{"import", "DIR/export.mc", "-o", "DIR/set.txt"} << 64
+                                        << "tolvane-cli: DIR/export.mc: a Tolvane message set, not a logger's file: load "
+                                           "it as it is\n";
+    QTest::newRow("TLF's logcfg.dat without messages")
+        << QStringList{"import", "DIR/logcfg.dat", "-o", "DIR/set.txt"} << 64
+        << "tolvane-cli: DIR/logcfg.dat: no function-key message in the file: TLF takes the messages from the rules "
+           "file RULES= names (rules/cqww)\n";
+    QTest::newRow("trigger on a key without the serial number")
+        << QStringList{"import", "DIR/keys.mc", "--mycall", "K1ABC", "--trigger", "F1", "-o", "DIR/set.txt"} << 64
+        << "tolvane-cli: DIR/keys.mc: trigger F1: no key imported sends the serial number\n";
+    QTest::newRow("a page of a logger without pages")
+        << QStringList{"import", "DIR/logcfg.dat", "--page", "sp", "-o", "DIR/set.txt"} << 64
+        << "tolvane-cli: --page goes with Not1MM's and N1MM's files, whose keys have a Run and a Search-and-Pounce page" + usage;
     QTest::newRow("a port means nothing to import")
         << QStringList{"import", "DIR/keys.mc", "--port", "COM2", "-o", "DIR/set.txt"} << 64
         << "tolvane-cli: import works on files only: --port goes with the commands that talk to the rig" + usage;
     QTest::newRow("export without --format") << QStringList{"export", "DIR/set.txt", "-o", "DIR/out.mc"} << 64
-                                             << "tolvane-cli: export needs at least one of --format" + usage;
+                                             << "tolvane-cli: export needs --format n1mm, tlf, cqrlog or not1mm" + usage;
     QTest::newRow("export of a faulty set")
         << QStringList{"export", "DIR/bad.txt", "--format", "n1mm", "-o", "DIR/out.mc"} << 64
         << "tolvane-cli: DIR/bad.txt: line 1: the IC-756Pro has no memory M9\n";
@@ -111,6 +130,9 @@ void TestCliLoggerFiles::importAndExportRefusals()
     QVERIFY(!WriteFile("notes.txt", "shopping list\n").isEmpty());
     QVERIFY(!WriteFile("bad.txt", "M9=CQ\n").isEmpty());
     QVERIFY(!WriteFile("good.txt", "M1=CQ\n").isEmpty());
+    QVERIFY(!WriteFile("macros.mdf", "//fldigi macro definition file extended\n/$ 0 CQ\n<TX>cq cq de <MYCALL>\n").isEmpty());
+    QVERIFY(!WriteFile("export.mc", "# Tolvane message set\nmodel=IC-7300\nM1=CQ, TEST\n").isEmpty());
+    QVERIFY(!WriteFile("logcfg.dat", "RULES=cqww\nEDITOR=joe\nCALL=NOCALL\nBANDMAP=S,900\n").isEmpty());
     for (QString &arg : args)
         arg.replace(QLatin1String("DIR"), dir_->path());
     const Run r = Cli(args);
@@ -203,7 +225,7 @@ void TestCliLoggerFiles::importAndExportCqrlog()
     r = Cli({"export", set, "--format", "qlog", "-o", dir_->filePath("qlog.db")});
     QCOMPARE(r.status, 64);
     QVERIFY2(r.err.startsWith(QLatin1String("tolvane-cli: export does not write QLog's database; --format must be "
-                                            "n1mm, tlf or cqrlog")),
+                                            "n1mm, tlf, cqrlog or not1mm")),
              qPrintable(r.err));
     QVERIFY(!QFile::exists(dir_->filePath("qlog.db")));
 }
@@ -237,8 +259,8 @@ void TestCliLoggerFiles::importFromQlogDatabase()
     const QString set = dir_->filePath("set.txt");
     Run r = Cli({"import", db, "--model", "IC-705", "--mycall", "K1ABC", "--keys", "F1,F2", "-o", set});
     QCOMPARE(r.status, 64);
-    QCOMPARE(r.err, "tolvane-cli: " + db + ": QLog's database holds 2 CW shortcut profiles (Contest, DX): name one "
-                    "with --profile\n");
+    QCOMPARE(r.err, "tolvane-cli: " + db + ": QLog's database holds 2 CW shortcut profiles (Contest, DX) and marks none "
+                    "as in use: name one with --profile\n");
     QVERIFY(!QFile::exists(set));
 
     r = Cli({"import", db, "--model", "IC-705", "--mycall", "K1ABC", "--keys", "F1,F2", "--profile", "Contest", "-o", set});
@@ -258,6 +280,75 @@ void TestCliLoggerFiles::importFromQlogDatabase()
     QFile after(db);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), bytes);
+}
+
+// The loggers' files as they are: an export into TLF's configuration keeps
+// every other line, an import takes the call it names; Not1MM's default
+// file in and out; N1MM files with CR alone or in UTF-16; an export into a
+// file of another logger refused, the file untouched.
+void TestCliLoggerFiles::theLoggersOwnFiles()
+{
+    const QByteArray config = "# my station\nRULES=wpx\nCALL=K1ABC\nCWSPEED=30\nF1=CQ OLD\nBANDMAP=S,900\n";
+    const QString logcfg = WriteFile("logcfg.dat", config);
+    const QString set = WriteFile("set.txt", "model=IC-7300\nM1=CQ TEST K1ABC\nM3=5NN ^BT *\n");
+    Run r = Cli({"export", set, "--format", "tlf", "-o", logcfg});
+    QCOMPARE(r.err, "tolvane-cli: " + set + ": F3: ^BT became =, the logger's prosign BT\n");
+    QCOMPARE(r.status, 0);
+    QFile tlf(logcfg);
+    QVERIFY(tlf.open(QIODevice::ReadOnly));
+    QCOMPARE(tlf.readAll(), QByteArray("# my station\nRULES=wpx\nCALL=K1ABC\nCWSPEED=30\nF1=CQ TEST K1ABC\nBANDMAP=S,900\n"
+                                       "F3=5NN = #\n"));
+    tlf.close();
+    // Back in: the call from CALL=, the serial number where F3 sends it.
+    const QString again = dir_->filePath("again.txt");
+    r = Cli({"import", logcfg, "--model", "IC-7300", "--keys", "F1,F2,F3", "-o", again});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, "tolvane-cli: " + logcfg + ": F2: not in the file; M2 left out\n"
+                    "tolvane-cli: " + logcfg + ": F3: = is the prosign BT, written ^BT for the rig\n");
+    QFile back(again);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    QCOMPARE(ValueLines(QString::fromUtf8(back.readAll())),
+             (QStringList{"model=IC-7300", "M1=CQ TEST K1ABC", "M3=5NN ^BT *", "trigger=3"}));
+    const QString withCall = WriteFile("rules", "CONTEST=wpx\nCALL=k1abc\nF1=CQ % TEST\n");
+    r = Cli({"import", withCall, "--model", "IC-7300", "--keys", "F1", "-o", dir_->filePath("call.txt")});
+    QCOMPARE(r.status, 0);
+    QCOMPARE(r.err, "tolvane-cli: " + withCall + ": F1: your call K1ABC from the file's CALL= (--mycall gives another)\n");
+
+    // Not1MM's default file: its Run keys in, a set's memories out.
+    const QString macros = WriteFile("cwmacros.txt", "S|F1|MyCall|{MYCALL}\nR|F1|Run CQ|cq wfd {MYCALL} {MYCALL} wfd\n"
+                                                     "R|F4|Run TU|tu {MYCALL} wfd\n");
+    const QString fromNot1mm = dir_->filePath("wfd.txt");
+    r = Cli({"import", macros, "--model", "IC-756Pro2", "--mycall", "K1ABC", "-o", fromNot1mm});
+    QCOMPARE(r.status, 0);
+    QFile wfd(fromNot1mm);
+    QVERIFY(wfd.open(QIODevice::ReadOnly));
+    QCOMPARE(ValueLines(QString::fromUtf8(wfd.readAll())),
+             (QStringList{"model=IC-756Pro2", "M1=CQ WFD K1ABC K1ABC WFD", "M4=TU K1ABC WFD"}));
+    const QString out = dir_->filePath("out.txt");
+    r = Cli({"export", set, "--format", "not1mm", "--page", "sp", "-o", out});
+    QCOMPARE(r.status, 0);
+    QFile not1mm(out);
+    QVERIFY(not1mm.open(QIODevice::ReadOnly));
+    QCOMPARE(not1mm.readAll(), QByteArray("S|F1|M1|CQ TEST K1ABC\nS|F3|M3|5NN BT #\n"));
+
+    // N1MM's files with CR alone and in UTF-16 with its mark.
+    for (const QByteArray &bytes : {QByteArray("CQ,CQ {MYCALL}\rTU,TU\r"),
+                                    QByteArray("\xFF\xFE" "C\0Q\0,\0C\0Q\0 \0*\0\r\0\n\0T\0U\0,\0T\0U\0", 32)}) {
+        const QString mc = WriteFile("keys.mc", bytes);
+        const QString fromMc = dir_->filePath("mc.txt");
+        r = Cli({"import", mc, "--model", "IC-7300", "--mycall", "K1ABC", "--keys", "F1,F2", "-o", fromMc});
+        QCOMPARE(r.status, 0);
+        QFile mcSet(fromMc);
+        QVERIFY(mcSet.open(QIODevice::ReadOnly));
+        QCOMPARE(ValueLines(QString::fromUtf8(mcSet.readAll())), (QStringList{"model=IC-7300", "M1=CQ K1ABC", "M2=TU"}));
+    }
+
+    // An export into another logger's file is refused, the file as it was.
+    r = Cli({"export", set, "--format", "cqrlog", "-o", logcfg});
+    QCOMPARE(r.status, 64);
+    QCOMPARE(r.err, "tolvane-cli: " + logcfg + ": the file there is TLF's, not CQRlog's: give -o another file\n");
+    QVERIFY(tlf.open(QIODevice::ReadOnly));
+    QVERIFY(tlf.readAll().startsWith("# my station\nRULES=wpx\nCALL=K1ABC\n"));
 }
 
 QTEST_GUILESS_MAIN(TestCliLoggerFiles)

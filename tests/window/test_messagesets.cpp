@@ -2,6 +2,7 @@
 // saving what the fields show, loading a set into the fields (and nothing
 // into the rig), refusing a faulty file, and remembering the folder; a
 // contest logger's function keys through their preview; the recent sets.
+#include "loggerexportdialog.h"
 #include "loggerimportdialog.h"
 #include "rigfixture.h"
 #include "settingsstore.h"
@@ -33,6 +34,7 @@ private slots:
     void faultyFileChangesNothing();
     void setOfAnotherRigAndABareName();
     void loggerKeysThroughThePreview();
+    void saveForALogger();
     void cqrlogAndQlogThroughThePreview();
     void recentSets();
 
@@ -250,24 +252,30 @@ void TestMessageSets::loggerKeysThroughThePreview()
     QCOMPARE(fill->accessibleDescription(), preview->problems());
     preview->setMyCall(QStringLiteral("K1XYZ"));
     QVERIFY(preview->set() && fill->isEnabled());
+    // F2 and F4 send the serial number: the first counts it up, the other
+    // sends it as it stands; the preview offers the choice.
     QCOMPARE(preview->previewText(1), QStringLiteral("cq test K1XYZ test"));
-    QCOMPARE(preview->previewText(2), QStringLiteral("5NN"));
+    QCOMPARE(preview->previewText(2), QStringLiteral("5NN *"));
     QCOMPARE(preview->previewText(3), QStringLiteral("TU"));
-    QCOMPARE(preview->previewText(4), QStringLiteral("AGN"));
+    QCOMPARE(preview->previewText(4), QStringLiteral("AGN *"));
+    QCOMPARE(preview->triggerKeys(), (QStringList{"F2", "F4"}));
     QCOMPARE(preview->leftOut(),
-             (QStringList{"F2: ! is the other station's call, left out",
-                          "F2: # is the serial number, which the rig counts up only in M3 (the count-up trigger "
-                          "memory), left out",
-                          "F3: {LOGTHENPOP} is a logger command, left out",
-                          "F4: # is the serial number, which the rig counts up only in M3 (the count-up trigger "
-                          "memory), left out"}));
-    // F4 into the trigger memory M3 sends the number; M4 keeps its text.
+             (QStringList{"F2: ! is the other station's call, left out", "F3: {LOGTHENPOP} is a logger command, left out",
+                          "F2, F4 send the serial number; M2 (F2) counts it up, the others send it as it stands "
+                          "(Count up in chooses another)"}));
+    QCOMPARE(preview->set()->setting(civ::SettingKind::CountUpTrigger), std::optional<int>(2));
+    preview->chooseTrigger(QStringLiteral("F4"));
+    QCOMPARE(preview->set()->setting(civ::SettingKind::CountUpTrigger), std::optional<int>(4));
+    // F4 into M3, the window's trigger memory; M4 keeps its text, or is
+    // emptied only when asked.
     preview->chooseKey(3, QStringLiteral("F4"));
     preview->chooseKey(4, QString());
     QCOMPARE(preview->previewText(3), QStringLiteral("AGN *"));
     QCOMPARE(preview->previewText(4), QStringLiteral("(stays as it is)"));
     QCOMPARE(named<QComboBox>(*preview, QStringLiteral("keyChoice3"))->accessibleDescription(),
              QStringLiteral("M3 gets: AGN *"));
+    preview->chooseKey(4, loggerkeys::ClearKey);
+    QCOMPARE(preview->previewText(4), QStringLiteral("(empty)"));
     preview->reject();
     QVERIFY(fieldsAsRead());
     QCOMPARE(SettingsStore::operatorCall(), QString());
@@ -278,9 +286,11 @@ void TestMessageSets::loggerKeysThroughThePreview()
     preview->setMyCall(QStringLiteral("K1XYZ"));
     preview->chooseKey(3, QStringLiteral("F4"));
     preview->chooseKey(4, QString());
+    // The window counts up in M3, and F4 there sends the number.
+    QCOMPARE(preview->set()->setting(civ::SettingKind::CountUpTrigger), std::optional<int>(3));
     preview->accept();
     QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("cq test K1XYZ test"));
-    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("5NN"));
+    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("5NN *"));
     QCOMPARE(memoryField(w, 3)->currentText(), QStringLiteral("AGN *"));
     QCOMPARE(memoryField(w, 4)->currentText(), QStringLiteral("QRZ?"));
     QCOMPARE(triggerGroup(w)->currentIndex(), 2);
@@ -294,6 +304,24 @@ void TestMessageSets::loggerKeysThroughThePreview()
     QCOMPARE(preview->myCall(), QStringLiteral("K1XYZ"));
     QVERIFY(preview->set());
     preview->reject();
+
+    // A message that leaves nothing to send never empties its memory: the
+    // default button keeps the field.
+    answer_ = dir_.filePath(QStringLiteral("calls.mc"));
+    writeAnswer("His call,!\nTU,TU\n");
+    preview = openPreview();
+    QCOMPARE(preview->previewText(1), QStringLiteral("(stays as it is)"));
+    preview->accept();
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("cq test K1XYZ test"));
+    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("TU"));
+
+    // A set saved under an N1MM name loads as the set it is.
+    answer_ = dir_.filePath(QStringLiteral("export.mc"));
+    writeAnswer("model=IC-756Pro2\nM1=CQ, CQ TEST\n");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    action(w, QStringLiteral("loadMessagesAction"))->trigger();
+    QVERIFY(!w.findChild<LoggerImportDialog *>());
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ, CQ TEST"));
 
     // A TLF configuration is known by its F-key lines whatever its name; a
     // faulty one says what is wrong and opens no preview.
@@ -354,20 +382,60 @@ void TestMessageSets::cqrlogAndQlogThroughThePreview()
     QCOMPARE(memoryField(w, 3)->currentText(), QStringLiteral("5NN *"));
     QVERIFY(boxes_->texts.isEmpty());
 
+    // Two profiles: the preview offers them, the first at first.
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("window-fixture"));
         db.setDatabaseName(answer_);
         QVERIFY(db.open());
-        QVERIFY(QSqlQuery(db).exec("INSERT INTO cwshortcut_profiles (profile_name) VALUES ('DX')"));
+        QVERIFY(QSqlQuery(db).exec("INSERT INTO cwshortcut_profiles (profile_name, f1_macro) VALUES ('DX', 'CQ DX <MYCALL>')"));
         db.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("window-fixture"));
+    preview = openPreview();
+    auto *profiles = named<QComboBox>(*preview, QStringLiteral("profileChoice"));
+    QCOMPARE(profiles->count(), 2);
+    QCOMPARE(preview->previewText(1), QStringLiteral("CQ TEST K1XYZ"));
+    preview->chooseProfile(QStringLiteral("DX"));
+    QCOMPARE(profiles->currentText(), QStringLiteral("DX"));
+    QCOMPARE(preview->previewText(1), QStringLiteral("CQ DX K1XYZ"));
+    QCOMPARE(preview->previewText(3), QStringLiteral("(stays as it is)"));
+    preview->reject();
+    QVERIFY(boxes_->texts.isEmpty());
+}
+
+// "Save messages for a logger...": the format and the captions, the lines
+// shown first; into TLF's own configuration only the key lines go.
+void TestMessageSets::saveForALogger()
+{
+    ReadyOn("IC-756Pro2");
+    MainWindow &w = *window_;
+    // Its mnemonic is its own in the Actions menu.
+    QAction *save = action(w, QStringLiteral("saveForLoggerAction"));
+    const auto mnemonic = [](const QString &text) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        return at < 0 || at + 1 >= text.size() ? QChar() : text.at(at + 1).toLower();
+    };
+    for (QAction *other : named<QMenu>(w, QStringLiteral("actionsMenu"))->actions())
+        if (other != save)
+            QVERIFY2(mnemonic(other->text()) != mnemonic(save->text()), qPrintable(other->text()));
+
+    answer_ = dir_.filePath(QStringLiteral("logcfg.dat"));
+    writeAnswer("RULES=wpx\nCALL=K1ABC\nF1=CQ OLD\nCWSPEED=30\n");
+    memoryField(w, 2)->setCurrentText(QStringLiteral("5NN ^BT *"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    action(w, QStringLiteral("loadMessagesAction"))->trigger();
-    QCOMPARE(boxes_->texts.size(), 1);
-    QVERIFY2(boxes_->texts.first().contains(QStringLiteral("2 CW shortcut profiles (Contest, DX)")),
-             qPrintable(boxes_->texts.first()));
-    QVERIFY(!w.findChild<LoggerImportDialog *>());
+    save->trigger();
+    auto *dialog = named<LoggerExportDialog>(w, QStringLiteral("loggerExportDialog"));
+    dialog->chooseFormat(loggerkeys::Format::N1mm);
+    dialog->setCaption(1, QStringLiteral("CQ"));
+    QVERIFY2(dialog->preview().contains(QStringLiteral("\nCQ,CQ TEST DE K1ABC\nM2,5NN BT #\n")), qPrintable(dialog->preview()));
+    dialog->chooseFormat(loggerkeys::Format::Tlf);
+    QVERIFY2(dialog->preview().contains(QStringLiteral("\nF1=CQ TEST DE K1ABC\nF2=5NN = #\n")), qPrintable(dialog->preview()));
+    QCOMPARE(dialog->leftOut(), QStringList{"F2: ^BT became =, the logger's prosign BT"});
+    dialog->accept();
+    QFile file(answer_);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("RULES=wpx\nCALL=K1ABC\nF1=CQ TEST DE K1ABC\nCWSPEED=30\nF2=5NN = #\nF4=QRZ?\n"));
+    QVERIFY(boxes_->texts.isEmpty());
 }
 
 // The sets loaded or saved last, newest first, in the Actions menu; a file

@@ -49,6 +49,7 @@ struct CliOptions {
     std::optional<int> serialLeftOut;  // load, diff: the set's contest number, left out of values
     QString output;               // export --from-rig: the logger's file to write
     QString loggerFormat;         // export --from-rig: its format, "n1mm" or "tlf"
+    bool loggerSearchAndPounce = false;  // export --from-rig: Not1MM's S&P page (--page sp)
     bool verify = true;           // write, load: read back every store
 };
 

@@ -164,19 +164,30 @@ const std::vector<OptionGroup> &optionGroups()
                        QStringLiteral("-o FILE")),
             plainGroup(FormatOption,
                        {option("format", QStringLiteral("the logger's file: n1mm (N1MM Logger+ .mc), tlf (TLF's "
-                                                        "F1=..F12= lines), cqrlog (the [CW] section of CQRlog's "
-                                                        "cqrlog.cfg) or qlog (QLog's database, import only)."),
-                               "NAME")},
-                       QStringLiteral("--format n1mm|tlf|cqrlog|qlog")),
+                                                        "logcfg.dat or rules file), cqrlog (CQRlog's cqrlog.cfg or "
+                                                        ".cwm), qlog (QLog's database, import only) or not1mm "
+                                                        "(Not1MM's cwmacros.txt); import tells it from the "
+                                                        "file's content when not given."),
+                               "NAME"),
+                        option("page", QStringLiteral("Not1MM's and N1MM's keys: run (the default) or sp, the "
+                                                      "Search-and-Pounce keys."),
+                               "run|sp")},
+                       QStringLiteral("--format n1mm|tlf|cqrlog|qlog|not1mm [--page run|sp]")),
             plainGroup(ImportOptions,
                        {option("keys", QStringLiteral("the function keys for M1, M2, ... in order (F1..F12, SP1..SP12 "
-                                                      "for N1MM's Search-and-Pounce keys); default F1..Fn."),
+                                                      "for the Search-and-Pounce keys; empty: the memory stays as "
+                                                      "it is, CLEAR: it is emptied); default F1..Fn."),
                                "F1,F2,..."),
-                        option("mycall", QStringLiteral("your call, for the logger's own-call macro."), "CALL"),
-                        option("profile", QStringLiteral("the CW shortcut profile of QLog's database to take; needed "
-                                                         "when it has more than one."),
+                        option("mycall", QStringLiteral("your call, for the logger's own-call macro (default: the "
+                                                        "call the logger's file names, else the window's)."),
+                               "CALL"),
+                        option("trigger", QStringLiteral("the key whose memory counts the serial number up, when "
+                                                         "several send it (default: the first)."),
+                               "Fn"),
+                        option("profile", QStringLiteral("the CW shortcut profile of QLog's database to take "
+                                                         "(default: the one QLog uses)."),
                                "NAME")},
-                       QStringLiteral("[--keys F1,F2,...] [--mycall CALL] [--profile NAME]")),
+                       QStringLiteral("[--keys F1,F2,...] [--mycall CALL] [--trigger Fn] [--profile NAME]")),
             plainGroup(FromRigOption,
                        {option("from-rig", QStringLiteral("the rig's memories, read first, in place of SET."))}),
             itemGroup()};
@@ -188,6 +199,23 @@ bool anySet(const OptionGroup &group, const QCommandLineParser &parser)
 {
     return std::any_of(group.options.begin(), group.options.end(),
                        [&parser](const QCommandLineOption &option) { return parser.isSet(option.names().first()); });
+}
+
+// Whether an option of a group the command does not take is set, past
+// those it takes in a group of its own.
+bool foreignSet(const OptionGroup &group, const QCommandLineParser &parser, unsigned takes)
+{
+    return std::any_of(group.options.begin(), group.options.end(), [&](const QCommandLineOption &option) {
+        const QString name = option.names().first();
+        if (!parser.isSet(name))
+            return false;
+        for (const OptionGroup &own : optionGroups())
+            if ((takes & own.group) && std::any_of(own.options.begin(), own.options.end(), [&](const QCommandLineOption &o) {
+                    return o.names().first() == name;
+                }))
+                return false;
+        return true;
+    });
 }
 
 // The commands that take every group of the mask, by name.
@@ -227,10 +255,10 @@ const std::vector<Command> &commands()
          "print what differs between the rig and a message set (exit 1 when anything does)", diffCommand},
         // Every device at every rate: the line options do not apply.
         {"import", "FILE", LineOptions | FileOutputOption | FormatOption | ImportOptions, FileOutputOption,
-         "make a message set from a logger's function keys (N1MM .mc, TLF, CQRlog, QLog); --model names the rig", importCommand},
-        {"export", "SET", LineOptions | LogOption | FileOutputOption | FormatOption | FromRigOption,
-         FileOutputOption | FormatOption,
-         "write a message set's memories, or the rig's (--from-rig), as a logger's function keys", exportCommand},
+         "make a message set from a logger's function keys (N1MM .mc, TLF, CQRlog, QLog, Not1MM); --model names the rig", importCommand},
+        // --format is needed too; export says so itself (the group holds --page).
+        {"export", "SET", LineOptions | LogOption | FileOutputOption | FormatOption | FromRigOption, FileOutputOption,
+         "write a message set's memories, or the rig's (--from-rig), as a logger's function keys (into the logger's own file: only its key lines)", exportCommand},
         {"detect", nullptr, JsonOption, 0, "find the rig: every serial device at every rate, ID query only",
          detectCommand},
         // The files kept before each write: the rig is not asked.
@@ -274,16 +302,28 @@ void describe(QCommandLineParser &parser)
                            "stored settings. Before any write, what the rig held is kept in the backups folder.");
     parser.setApplicationDescription(text);
 
+    // An option two groups share (import's --trigger names a key, write's a
+    // memory) is one option with both descriptions.
+    QList<QCommandLineOption> all;
     for (const OptionGroup &group : optionGroups()) {
         // Past the line options, each option says which commands take it.
         const QString takers = group.group == LineOptions
                                    ? QString()
                                    : commandsTaking(group.group).join(QStringLiteral(", ")) + QStringLiteral(": ");
         for (QCommandLineOption option : group.options) {
+            const auto same = std::find_if(all.begin(), all.end(), [&](const QCommandLineOption &o) {
+                return o.names() == option.names();
+            });
+            if (same != all.end()) {
+                same->setDescription(same->description() + QLatin1Char(' ') + takers + option.description());
+                continue;
+            }
             option.setDescription(takers + option.description());
-            parser.addOption(option);
+            all << option;
         }
     }
+    for (const QCommandLineOption &option : all)
+        parser.addOption(option);
     parser.addPositionalArgument(QStringLiteral("command"), joined(names, QStringLiteral(" or ")));
 }
 
@@ -298,7 +338,7 @@ QString usageFault(const Command &command, const QCommandLineParser &parser)
             if (command.takes & group.group)
                 own += group.shown;
             else
-                foreign = foreign || anySet(group, parser);
+                foreign = foreign || foreignSet(group, parser, command.takes);
         }
         if (foreign)
             return own.isEmpty() ? QStringLiteral("%1 takes no options").arg(name)
@@ -313,7 +353,7 @@ QString usageFault(const Command &command, const QCommandLineParser &parser)
     // An option that belongs to another command is a mistake, not a no-op;
     // the message names the commands on the rig's line that take it.
     for (const OptionGroup &group : optionGroups()) {
-        if (!(command.takes & group.group) && anySet(group, parser))
+        if (!(command.takes & group.group) && foreignSet(group, parser, command.takes))
             return QStringLiteral("%1 %2 with %3")
                 .arg(joined(group.shown, QStringLiteral(" and ")),
                      group.shown.size() == 1 ? QStringLiteral("goes") : QStringLiteral("go"),

@@ -5,11 +5,13 @@
 #include "itemkeys.h"
 #include "loggerkeys.h"
 #include "messageset.h"
+#include "quitonsignals.h"
 #include "rigcommands.h"
 #include "rigline.h"
 #include "settingsstore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -54,7 +56,63 @@ std::optional<loggerkeys::Format> formatOption(const QCommandLineParser &parser,
     return format;
 }
 
+// A signal that came during a long read ends the command as it ends any.
+int signalStatus()
+{
+    return quitsignals::received() ? 128 + quitsignals::received() : 0;
+}
+
 }  // namespace
+
+QString pageFault(const QCommandLineParser &parser, loggerkeys::Format format, bool *searchAndPounce)
+{
+    *searchAndPounce = false;
+    if (!parser.isSet(QStringLiteral("page")))
+        return QString();
+    const QString page = parser.value(QStringLiteral("page")).toLower();
+    if (page != QLatin1String("run") && page != QLatin1String("sp"))
+        return QStringLiteral("--page must be run or sp, not \"%1\"").arg(parser.value(QStringLiteral("page")));
+    if (format != loggerkeys::Format::Not1mm && format != loggerkeys::Format::N1mm)
+        return QStringLiteral("--page goes with Not1MM's and N1MM's files, whose keys have a Run and a "
+                              "Search-and-Pounce page");
+    *searchAndPounce = page == QLatin1String("sp");
+    return QString();
+}
+
+int writeLoggerFile(const KeyerContents &set, loggerkeys::Format format, const QString &output, bool searchAndPounce,
+                    const QString &source)
+{
+    // The logger's own file, when one is there, keeps every line but its keys.
+    QByteArray existing;
+    if (QFileInfo::exists(output)) {
+        QString error;
+        const std::optional<QByteArray> read = messageset::readFile(output, &error);
+        if (!read) {
+            printError(output + QStringLiteral(": ") + error);
+            return exitcode::IoError;
+        }
+        existing = *read;
+    }
+    loggerkeys::ExportChoices choices;
+    choices.searchAndPounce = searchAndPounce;
+    QStringList notes, errors;
+    const std::optional<QByteArray> bytes = loggerkeys::exportSet(set, format, existing, choices, &notes, &errors);
+    const QString prefix = source.isEmpty() ? QString() : source + QStringLiteral(": ");
+    // When the export stops, only what stopped it.
+    if (!bytes) {
+        for (const QString &line : errors)
+            printError(output + QStringLiteral(": ") + line);
+        return exitcode::Usage;
+    }
+    for (const QString &line : notes)
+        printError(prefix + line);
+    QString error;
+    if (!messageset::saveBytes(output, *bytes, &error)) {
+        printError(error);
+        return exitcode::IoError;
+    }
+    return exitcode::Done;
+}
 
 int importCommand(const QCommandLineParser &parser)
 {
@@ -80,13 +138,12 @@ int importCommand(const QCommandLineParser &parser)
         if (!format)
             return usageError(fault);
     } else {
-        format = loggerkeys::guessFormat(input, contents);
-        if (!format) {
-            printError(QStringLiteral("%1: not a logger's file known here (N1MM .mc, TLF's or CQRlog's F-key lines, "
-                                      "QLog's database); give --format")
-                           .arg(input));
+        const loggerkeys::Recognised what = loggerkeys::recognise(contents);
+        if (what.kind != loggerkeys::FileKind::Logger) {
+            printError(input + QStringLiteral(": ") + loggerkeys::notALoggerFileText(what));
             return exitcode::Usage;
         }
+        format = what.format;
     }
     const QString profile = parser.value(QStringLiteral("profile"));
     if (parser.isSet(QStringLiteral("profile")) && *format != loggerkeys::Format::Qlog)
@@ -95,23 +152,54 @@ int importCommand(const QCommandLineParser &parser)
 
     loggerkeys::ImportChoices choices;
     choices.model = o.model;
-    // Without --mycall, the call the window keeps in the settings.
-    const bool callGiven = parser.isSet(QStringLiteral("mycall"));
-    choices.myCall = callGiven ? parser.value(QStringLiteral("mycall")).trimmed() : SettingsStore::operatorCall();
+    if (QString fault = pageFault(parser, *format, &choices.searchAndPounce); !fault.isEmpty())
+        return usageError(fault);
     if (parser.isSet(QStringLiteral("keys")))
         for (const QString &key : parser.value(QStringLiteral("keys")).split(QLatin1Char(',')))
             choices.keys << key.trimmed().toUpper();
+    if (parser.isSet(QStringLiteral("trigger")))
+        choices.triggerKey = parser.value(QStringLiteral("trigger")).trimmed().toUpper();
 
     QStringList errors, notes, callKeys;
-    const std::optional<QList<loggerkeys::LoggerKey>> keys = *format == loggerkeys::Format::Qlog
-                                                                 ? loggerkeys::readQlog(input, profile, &errors)
-                                                                 : loggerkeys::parse(contents, *format, &errors);
-    const std::optional<KeyerContents> set =
-        keys ? loggerkeys::toMessageSet(*keys, *format, choices, &notes, &errors, &callKeys) : std::nullopt;
+    loggerkeys::QlogLimits limits;
+    limits.interrupted = [] { return quitsignals::received() != 0; };
+    const std::optional<loggerkeys::LoggerFile> file = *format == loggerkeys::Format::Qlog
+                                                           ? loggerkeys::readQlog(input, profile, &errors, limits)
+                                                           : loggerkeys::parse(contents, *format, &errors);
+    if (const int status = signalStatus())
+        return status;
+
+    // The call: --mycall, else the one the logger's file names, else the
+    // one the window keeps in the settings.
+    const bool callGiven = parser.isSet(QStringLiteral("mycall"));
+    QString callSource;
+    if (callGiven) {
+        choices.myCall = parser.value(QStringLiteral("mycall")).trimmed();
+    } else if (file && !file->ownCall.isEmpty()) {
+        choices.myCall = file->ownCall;
+        callSource = *format == loggerkeys::Format::Tlf ? QStringLiteral("from the file's CALL=")
+                                                        : QStringLiteral("from the file's station call");
+    } else {
+        choices.myCall = SettingsStore::operatorCall();
+        callSource = QStringLiteral("from the settings");
+    }
+    std::optional<KeyerContents> set =
+        file ? loggerkeys::toMessageSet(file->keys, *format, choices, &notes, &errors, &callKeys) : std::nullopt;
+    if (file)
+        notes = file->notes + notes;
     // A call that the command line did not give is named where it went.
     if (set && !callGiven && !callKeys.isEmpty())
-        notes.prepend(QStringLiteral("%1: your call %2 from the settings (--mycall gives another)")
-                          .arg(callKeys.join(QStringLiteral(", ")), choices.myCall));
+        notes.prepend(QStringLiteral("%1: your call %2 %3 (--mycall gives another)")
+                          .arg(callKeys.join(QStringLiteral(", ")), choices.myCall, callSource));
+    // What import writes always loads back: a set the loader refuses is
+    // not written.
+    if (set) {
+        QStringList loadErrors;
+        if (!messageset::parse(messageset::format(*set), *o.model, &loadErrors)) {
+            errors << loadErrors;
+            set.reset();
+        }
+    }
     // When the import stops, only what stopped it.
     for (const QString &line : set ? notes : errors)
         printError(input + QStringLiteral(": ") + line);
@@ -149,6 +237,9 @@ int exportCommand(const QCommandLineParser &parser)
         return usageError(fault);
     if (QString fault = outputFault(parser, input, "export"); !fault.isEmpty())
         return usageError(fault);
+    bool searchAndPounce = false;
+    if (QString fault = pageFault(parser, *format, &searchAndPounce); !fault.isEmpty())
+        return usageError(fault);
 
     // Without --model, the set is read for the rig its model line names.
     if (!parser.isSet(QStringLiteral("model"))) {
@@ -165,16 +256,7 @@ int exportCommand(const QCommandLineParser &parser)
         printError(input + QStringLiteral(": ") + line);
     if (!set)
         return exitcode::Usage;
-    notes.clear();
-    const QByteArray bytes = loggerkeys::exportSet(*set, *format, &notes);
-    for (const QString &line : notes)
-        printError(input + QStringLiteral(": ") + line);
-    QString error;
-    if (!messageset::saveBytes(parser.value(QStringLiteral("output")), bytes, &error)) {
-        printError(error);
-        return exitcode::IoError;
-    }
-    return exitcode::Done;
+    return writeLoggerFile(*set, *format, parser.value(QStringLiteral("output")), searchAndPounce, input);
 }
 
 }  // namespace cli

@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "itemkeys.h"
 #include "keyertext.h"
+#include "loggercommands.h"
 #include "loggerkeys.h"
 #include "memoryfit.h"
 #include "messageset.h"
@@ -125,13 +126,9 @@ void saveRead(CliRun &run, const KeyerContents &rig)
 // What the logger could not take is named, as an export of a set names it.
 void exportRead(CliRun &run, const KeyerContents &rig)
 {
-    QStringList notes;
-    const QByteArray bytes = loggerkeys::exportSet(rig, *loggerkeys::formatForName(run.options().loggerFormat), &notes);
-    for (const QString &line : notes)
-        printError(line);
-    QString error;
-    const bool written = messageset::saveBytes(run.options().output, bytes, &error);
-    finishWritten(run, written, error);
+    // writeLoggerFile has said why when it wrote nothing.
+    run.finish(writeLoggerFile(rig, *loggerkeys::formatForName(run.options().loggerFormat), run.options().output,
+                               run.options().loggerSearchAndPounce));
 }
 
 // write: what the options give.
@@ -261,8 +258,12 @@ bool takeExport(const QCommandLineParser &parser, CliOptions &o)
     o.output = parser.value(QStringLiteral("output"));
     QString fault;
     const std::optional<loggerkeys::Format> format = loggerkeys::formatForName(o.loggerFormat);
-    if (!format || !loggerkeys::canExport(*format))
+    if (!parser.isSet(QStringLiteral("format")))
+        fault = QStringLiteral("export needs --format %1").arg(loggerkeys::formatNames(true));
+    else if (!format || !loggerkeys::canExport(*format))
         fault = QStringLiteral("--format must be %1, not \"%2\"").arg(loggerkeys::formatNames(true), o.loggerFormat);
+    else if (const QString page = pageFault(parser, *format, &o.loggerSearchAndPounce); !page.isEmpty())
+        fault = page;
     else if (o.output.isEmpty())
         fault = QStringLiteral("export needs -o FILE");
     else if (!o.logFile.isEmpty() && (o.logFile == o.output || sameFile(o.logFile, o.output)))
