@@ -55,6 +55,9 @@ QString settingText(const civ::KeyerSetting &row, int value)
                      : QStringLiteral("every switch off");
     if (row.choices)
         return row.choiceCaption(value).remove(QLatin1Char('&'));
+    // A speed in the words per minute its control shows, and the rig's value.
+    if (const std::optional<int> wpm = row.wpmForValue(value))
+        return QStringLiteral("%1 WPM (raw %2)").arg(*wpm).arg(value);
     return QString::number(value);
 }
 }  // namespace

@@ -98,6 +98,10 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_model(&civ::def
     m_port->setDataBits(SerialPort::DataBits::Eight);
     m_port->setCheckParity(false);
     m_port->setWaitOnTxFull(true);
+    // A rig on the network is looked up and connected to off the window's
+    // thread: the window answers meanwhile.
+    m_port->setOpenInBackground(true);
+    connect(m_port, &SerialPort::openFinished, this, [this](bool active) { guarded([&] { portOpenEnded(active); }); });
     m_link = new SerialLink(m_port, this);
     m_frameLog = std::make_unique<FrameLog>(KeptFrames);
     m_session = new RigSession(new LoggedLink(m_link, m_frameLog.get(), this), this);
@@ -248,6 +252,7 @@ void MainWindow::connectSession()
             [this](const QString &text, StatusLife life) { setStatus(1, text, life); });
     connect(m_store.get(), &StoreController::resultEnds, this, &MainWindow::endStatus);
     connect(m_store.get(), &StoreController::exitRequested, this, &MainWindow::exitNow);
+    watchFailures();
     connect(s, &RigSession::progress, this, [this](const QString &text) { setStatus(0, text); });
     connect(s, &RigSession::readStarted, this, [this] { setEditing(false); });
     connect(s, &RigSession::memoryRead, m_rows.get(), &MemoryRows::showRigText);

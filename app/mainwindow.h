@@ -11,6 +11,7 @@
 #include "comdevices.h"
 #include "memoryrows.h"
 #include "statuslife.h"
+#include "storeresult.h"
 #include "settingsstore.h"
 
 #include <QMainWindow>
@@ -109,6 +110,13 @@ private:
     // Clears the error panel when its text lives no longer than that.
     void endStatus(StatusLife life);
     void announceStatus(int panel);
+    // The result of an action in the error panel, said to a screen reader
+    // also when the same text stands there already.
+    void sayResult(const QString &text, StatusLife life);
+    // A store's failure text goes when an item it names changes, or when
+    // the next read reaches "Ready" (mainwindow_status.cpp).
+    void watchFailures();
+    void failedItemChanged(const store::Item &item);
     void updatePortCaptions();
     void findRig();
     void applyFoundRig(const FoundRig &rig, const QList<SerialDevice> &devices);
@@ -124,6 +132,13 @@ private:
     void showInvalidAddress(bool firstReport);
     void showLinkLost();
     void retryLostPort();
+    // A rig on the network is connected to in the background: what the
+    // window does once that open has ended, by what started it.
+    void portOpenEnded(bool active);
+    // Forgets an open under way that is being called off (its reports back
+    // on after a quiet retry).
+    void dropPendingOpen();
+    void reconnected();
     void exitNow();
     void clearHistories();
 
@@ -137,7 +152,9 @@ private:
     // "Save messages for a logger...": the fields as a logger's keys.
     void addLoggerExportAction();
     void saveForLogger();
-    void fillFields(const KeyerContents &set);
+    // Fills the fields from a set and says what was filled from where
+    // (source: a file's path, "the backup of ...").
+    void fillFields(const KeyerContents &set, const QString &source);
     // The Actions menu's list of the sets loaded or saved last.
     void buildRecentSetsMenu();
     void showRecentSets();
@@ -154,7 +171,8 @@ private:
     void showDifferences();
     void restoreBackup();
     void saveFrameLog();
-    bool loadMessageSetFile(const QString &path);
+    // source: how the result names the file; its path when empty.
+    bool loadMessageSetFile(const QString &path, const QString &source = QString());
 
     // Ctrl+A or Ctrl+X pressed in a field before the operator chose what they
     // do there: asks, keeps the answer, and then does what the key does.
@@ -218,6 +236,17 @@ private:
     bool m_inActivate = false;     // an activation runs (its dialogs activate the window again)
     bool m_shown = false;
     bool m_portOpen = false;       // the window opened the port and has not closed it
+    // An open of a network device under way: started by a choice (the
+    // first activation, a port or device chosen) or by the quiet retry
+    // after a lost line, whose reports stay off until it ends.
+    enum class PendingOpen { None, Chosen, Reconnect };
+    PendingOpen m_pendingOpen = PendingOpen::None;
+    // The failure text the error panel shows, the items it names (a memory
+    // number, or 0 and a setting kind) and whether a read began since.
+    QString m_failureText;
+    QList<store::Item> m_failedItems;
+    bool m_readSinceFailure = false;
+    int m_notifyModeBeforeRetry = 0;
     StatusLife m_errorLife = StatusLife::Lasting;  // how long the error panel's text holds
     // Where the focus was when editing locked and took it away: it goes
     // back there when editing unlocks. And the widget the operator last

@@ -75,6 +75,17 @@ void MainWindow::watchSettingControls()
         for (QAbstractButton *button : group->findChildren<QAbstractButton *>())
             connect(button, &QAbstractButton::toggled, this, [this] { updateDifferenceMarks(); });
     }
+    // A store's failure that names a setting goes when the setting changes.
+    for (const civ::KeyerSetting &row : m_session->model().settings) {
+        QGroupBox *group = m_settingControls->group(row.kind);
+        if (!group)
+            continue;
+        const store::Item item = store::Item::forSetting(row.kind);
+        for (QSpinBox *spin : group->findChildren<QSpinBox *>())
+            connect(spin, &QSpinBox::valueChanged, this, [this, item] { failedItemChanged(item); });
+        for (QAbstractButton *button : group->findChildren<QAbstractButton *>())
+            connect(button, &QAbstractButton::toggled, this, [this, item] { failedItemChanged(item); });
+    }
     updateDifferenceMarks();
 }
 
@@ -130,7 +141,11 @@ void MainWindow::restoreBackup()
             result == QDialog::Accepted ? dialog->chosen() : std::nullopt;
         // Into the fields as a loaded set goes, while editing is allowed.
         if (chosen && m_restoreAction->isEnabled())
-            guarded([&] { loadMessageSetFile(chosen->path); });
+            guarded([&] {
+                loadMessageSetFile(chosen->path, QStringLiteral("the backup of %1")
+                                                     .arg(chosen->time.toLocalTime().toString(
+                                                         QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+            });
     });
     dialog->open();
 }

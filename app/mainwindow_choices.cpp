@@ -109,7 +109,9 @@ void MainWindow::activate()
     m_session->linkClosed();
     m_port->setActive(true);
     m_portOpen = m_port->isActive();
-    if (!m_portOpen) {
+    if (m_port->isOpening()) {
+        m_pendingOpen = PendingOpen::Chosen;
+    } else if (!m_portOpen) {
         openFailed();
         m_linkLamp->setColor(RoundLed::Red);
     }
@@ -152,6 +154,7 @@ void MainWindow::reopenPort()
     // Nothing is read while the port changes; the read starts only once the
     // new port is open. A store under way ends, naming the new port.
     m_session->linkClosed(store::StopReason::PortChanged);
+    dropPendingOpen();
     m_port->setActive(false);
     m_portOpen = false;
     m_port->setPort(static_cast<SerialPort::Port>(m_device->portNumber()));
@@ -160,7 +163,9 @@ void MainWindow::reopenPort()
     m_linkLamp->setColor(RoundLed::Red);
     m_port->setActive(true);
     m_portOpen = m_port->isActive();
-    if (m_portOpen)
+    if (m_port->isOpening())
+        m_pendingOpen = PendingOpen::Chosen;  // the read starts once it is open
+    else if (m_portOpen)
         m_session->linkOpened();
     else
         openFailed();
@@ -315,6 +320,7 @@ void MainWindow::findRig()
     m_reconnectTimer->stop();
     endStatus(StatusLife::WhilePortOpen);
     m_session->linkClosed(store::StopReason::PortChanged);
+    dropPendingOpen();
     m_port->setActive(false);
     m_portOpen = false;
     m_linkLamp->setColor(RoundLed::Red);

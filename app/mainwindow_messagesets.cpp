@@ -16,6 +16,7 @@
 #include "keyertext.h"
 #include "rigsession.h"
 #include "settingcontrols.h"
+#include "storeresult.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -55,6 +56,17 @@ QString firstLines(const QStringList &lines)
     if (lines.size() > MaxFaultsShown)
         shown << QStringLiteral("... and %1 more").arg(lines.size() - MaxFaultsShown);
     return shown.join(QLatin1Char('\n'));
+}
+
+// The items a set holds, memories first.
+QList<store::Item> setItems(const KeyerContents &set)
+{
+    QList<store::Item> items;
+    for (auto it = set.memories.begin(); it != set.memories.end(); ++it)
+        items << store::Item::forMemory(it.key());
+    for (auto it = set.settings.begin(); it != set.settings.end(); ++it)
+        items << store::Item::forSetting(it.key());
+    return items;
 }
 
 // The recent sets' list while it is empty: an item that says so.
@@ -102,6 +114,8 @@ void MainWindow::saveMessageSet()
     }
     SettingsStore::setMessageFolder(QFileInfo(path).absolutePath());
     SettingsStore::addRecentSet(QFileInfo(path).absoluteFilePath());
+    sayResult(QStringLiteral("Saved %1 to %2").arg(store::itemsText(setItems(set)), QDir::toNativeSeparators(path)),
+              StatusLife::Lasting);
 }
 
 void MainWindow::loadMessageSet()
@@ -143,7 +157,7 @@ void MainWindow::loadFile(const QString &path)
 }
 
 // A set, or a backup, into the fields; nothing is written to the rig.
-bool MainWindow::loadMessageSetFile(const QString &path)
+bool MainWindow::loadMessageSetFile(const QString &path, const QString &source)
 {
     QStringList errors, notes;
     const std::optional<KeyerContents> set = messageset::load(path, m_session->model(), &errors, &notes);
@@ -152,7 +166,7 @@ bool MainWindow::loadMessageSetFile(const QString &path)
                        QStringLiteral("%1 was not loaded:\n%2").arg(path, firstLines(errors)));
         return false;
     }
-    fillFields(*set);
+    fillFields(*set, source.isEmpty() ? QDir::toNativeSeparators(path) : source);
     // A set made for another rig: what was loaded, and what was not.
     if (!notes.isEmpty())
         messages::show(this, QMessageBox::Information, windowTitle(),
@@ -160,12 +174,21 @@ bool MainWindow::loadMessageSetFile(const QString &path)
     return true;
 }
 
-void MainWindow::fillFields(const KeyerContents &set)
+void MainWindow::fillFields(const KeyerContents &set, const QString &source)
 {
     for (auto it = set.memories.begin(); it != set.memories.end(); ++it)
         m_rows->showRigText(it.key(), it.value());
     for (auto it = set.settings.begin(); it != set.settings.end(); ++it)
         m_settingControls->setValue(it.key(), it.value());
+    // What came from where, and that the rig does not hold it yet; a read
+    // replaces the fields, and with them this.
+    QString filled = store::itemsText(setItems(set));
+    if (filled.isEmpty()) {
+        sayResult(QStringLiteral("Nothing filled from %1").arg(source), StatusLife::UntilReady);
+        return;
+    }
+    filled[0] = filled[0].toUpper();
+    sayResult(QStringLiteral("%1 filled from %2; not stored yet").arg(filled, source), StatusLife::UntilReady);
 }
 
 // The preview shows what goes where and what is left out; only its
@@ -218,7 +241,7 @@ void MainWindow::importLoggerFile(const QString &path, const QByteArray &content
                                    .arg(absolute));
                 return;
             }
-            fillFields(*dialog->set());
+            fillFields(*dialog->set(), QDir::toNativeSeparators(absolute));
             if (!dialog->myCall().isEmpty())
                 SettingsStore::setOperatorCall(dialog->myCall());
             SettingsStore::addRecentSet(absolute);

@@ -16,13 +16,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-namespace {
-// A reconnect attempt waits this long at most for a rig's server on the
-// network (a LAN answers in milliseconds, a distant station within a few
-// round trips), so that a host that is down does not freeze the window.
-constexpr int RetryConnectTimeoutMs = 500;
-}  // namespace
-
 void MainWindow::showNotResponding()
 {
     messages::show(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Rig is not responding."),
@@ -59,24 +52,62 @@ void MainWindow::retryLostPort()
         m_reconnectTimer->stop();
         return;
     }
+    if (m_port->isOpening())
+        return;  // the last attempt still connects
     const QString path = resolveComDevice(m_device->portNumber()).path;
     const bool network = isNetworkDevice(path);
     if (path.isEmpty() || (!network && !QFileInfo::exists(path)))
         return;
     // The device is back (a server on the network can only be tried): one
     // quiet attempt. A failure is tried again at the next tick, without a
-    // box each time. A host that does not answer holds the window up for a
-    // short while only.
+    // box each time. A server on the network is connected to in the
+    // background, its reports off until the attempt ends.
     const SerialPort::NotifyMode mode = m_port->notifyMode();
-    const int connectTimeout = m_port->connectTimeout();
     m_port->setNotifyMode(SerialPort::NotifyMode::None);
-    if (network)
-        m_port->setConnectTimeout(RetryConnectTimeoutMs);
     m_port->setActive(true);
-    m_port->setConnectTimeout(connectTimeout);
-    m_port->setNotifyMode(mode);
-    if (!m_port->isActive())
+    if (m_port->isOpening()) {
+        m_pendingOpen = PendingOpen::Reconnect;
+        m_notifyModeBeforeRetry = int(mode);
         return;
+    }
+    m_port->setNotifyMode(mode);
+    if (m_port->isActive())
+        reconnected();
+}
+
+void MainWindow::dropPendingOpen()
+{
+    if (m_pendingOpen == PendingOpen::Reconnect)
+        m_port->setNotifyMode(SerialPort::NotifyMode(m_notifyModeBeforeRetry));
+    m_pendingOpen = PendingOpen::None;
+}
+
+void MainWindow::portOpenEnded(bool active)
+{
+    const PendingOpen pending = m_pendingOpen;
+    dropPendingOpen();
+    switch (pending) {
+    case PendingOpen::None:
+        return;
+    case PendingOpen::Reconnect:
+        if (active && !m_closing)
+            reconnected();
+        return;
+    case PendingOpen::Chosen:
+        m_portOpen = active;
+        if (active) {
+            m_session->linkOpened();
+        } else {
+            openFailed();
+            m_linkLamp->setColor(RoundLed::Red);
+        }
+        updatePortLabel();
+        return;
+    }
+}
+
+void MainWindow::reconnected()
+{
     m_reconnectTimer->stop();
     m_portOpen = true;
     markPortClosed(false);
@@ -89,6 +120,7 @@ void MainWindow::retryLostPort()
 void MainWindow::exitNow()
 {
     m_reconnectTimer->stop();
+    dropPendingOpen();
     setEditing(false);
     m_session->linkClosed();
     m_port->setActive(false);
@@ -100,4 +132,5 @@ void MainWindow::clearHistories()
 {
     m_rows->history().clear();
     m_settings.clearHistory();
+    sayResult(QStringLiteral("Every edit history cleared"), StatusLife::Lasting);
 }

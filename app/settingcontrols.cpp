@@ -2,6 +2,7 @@
 
 #include "radiogroup.h"
 #include "rigmodels.h"
+#include "wpmspinbox.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -18,36 +19,31 @@ QGroupBox *numberGroup(const civ::KeyerSetting &row, const QString &name, QSpinB
 {
     auto *group = new QGroupBox(QString::fromLatin1(row.caption), parent);
     group->setObjectName(name + QStringLiteral("Group"));
-    auto *box = new QSpinBox(group);
+    // A speed with a published scale is shown and typed in words per
+    // minute, one per step; the value the rig stores stays the raw one.
+    QSpinBox *box = row.hasWpm() ? new WpmSpinBox(row, group) : new QSpinBox(group);
     box->setObjectName(name + QStringLiteral("Spin"));
     box->setRange(row.minimum, row.maximum);
     QString spokenName = QString::fromLatin1(civ::settingKindInfo(row.kind).description);
     spokenName[0] = spokenName[0].toUpper();
-    box->setAccessibleName(spokenName);
+    box->setAccessibleName(row.hasWpm() ? spokenName + QStringLiteral(" in words per minute") : spokenName);
     auto *layout = new QVBoxLayout(group);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->addWidget(box);
-    // A speed with a published scale shows its words per minute under the
-    // value, which stays what the rig stores.
+    // Beside it, the raw value the rig stores, also told to a screen reader.
     if (row.hasWpm()) {
         layout->setSpacing(0);
-        auto *wpm = new QLabel(group);
-        wpm->setObjectName(name + QStringLiteral("Wpm"));
-        const QString spoken = QString::fromLatin1(civ::settingKindInfo(row.kind).description);
-        const auto show = [wpm, box, spoken, &row](int value) {
-            const std::optional<int> words = row.wpmForValue(value);
-            wpm->setText(words ? QStringLiteral("= %1 WPM").arg(*words) : QString());
-            // Heard as one: "Key speed, 27 words per minute".
-            QString name = spoken;
-            name[0] = name[0].toUpper();
-            box->setAccessibleName(words ? QStringLiteral("%1, %2 words per minute").arg(name).arg(*words) : name);
+        auto *raw = new QLabel(group);
+        raw->setObjectName(name + QStringLiteral("Raw"));
+        const auto show = [raw, box](int value) {
+            raw->setText(QStringLiteral("raw %1").arg(value));
+            box->setAccessibleDescription(QStringLiteral("raw value %1").arg(value));
         };
         // As wide as its widest text, so that the group never clips it.
-        wpm->setMinimumWidth(wpm->fontMetrics().horizontalAdvance(
-            QStringLiteral("= %1 WPM").arg(*row.wpmForValue(row.maximum))));
-        QObject::connect(box, qOverload<int>(&QSpinBox::valueChanged), wpm, show);
+        raw->setMinimumWidth(raw->fontMetrics().horizontalAdvance(QStringLiteral("raw %1").arg(row.maximum)));
+        QObject::connect(box, qOverload<int>(&QSpinBox::valueChanged), raw, show);
         show(box->value());
-        layout->addWidget(wpm);
+        layout->addWidget(raw);
     }
     // Room for the title, which the group's size hint leaves out.
     group->setMinimumWidth(group->fontMetrics().horizontalAdvance(group->title()) + 16);

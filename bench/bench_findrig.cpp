@@ -95,10 +95,10 @@ void EveryRate(int devices)
     if (!StartRigs(dir, devices, 1200, sims, paths))
         return;
     const Search s = Run(paths);
-    std::printf("every rate (%d) on %2d devices: %.3f s (goal 1.5 s), %d probes, %d rigs found; "
-                "wire %.3f s + %d x %d ms margin per device\n",
-                int(MenuRates().size()), devices, s.seconds, s.probes, s.found, WireSecondsEveryRate(),
-                int(MenuRates().size()), RigFinder::ReplyMarginMs);
+    std::printf("every rate (%d) on %2d devices: %.3f s (goal 0.7 s), %d probes, %d of %d rigs found; "
+                "wire %.3f s + %d x %d ms turnaround per device\n",
+                int(MenuRates().size()), devices, s.seconds, s.probes, s.found, devices, WireSecondsEveryRate(),
+                int(MenuRates().size()), RigFinder::TurnaroundMs);
 }
 
 void FastRig()

@@ -31,26 +31,30 @@ int wireMs(int bytes, int baudRate)
 
 }  // namespace
 
-// ReplyMarginMs, 100 ms, covers what comes between the query's last byte
-// and the reply's arrival besides the wire time. Icom's manuals give no
-// time within which a rig answers a CI-V command, so the figure is built
-// from what is published about the part in between: FTDI's application
-// note AN232B-04 ("Data Throughput, Latency and Handshaking", section
-// "Small Amounts of Data and End of Buffer Conditions") says a USB serial
-// chip holds a short message up to its latency timer, 16 ms by default,
-// before it passes it to the computer. The echo and the reply may each wait
-// so: 32 ms. The rest, 68 ms, is the rig's own time to answer, our
-// allowance rather than a published figure. With it every rate of the
-// menu takes at most 8 x 100 ms plus 0.37 s of wire per device, and the
-// devices are probed side by side (docs/models.md, "Finding the rig").
-int RigFinder::listenMs(int baudRate)
+// TurnaroundMs, 25 ms, covers what comes between the query's last byte and
+// the reply's arrival besides the wire time, from two published figures:
+// - the rig: an IC-7300 on its USB port answered a read (1A 03) 2.5 ms
+//   after the query was written, its echo included, in the timed trace of
+//   Hamlib issue 1222 (github.com/Hamlib/Hamlib/issues/1222, 2023-01-19);
+//   9 ms leaves an older, slower rig more than three times that;
+// - the interface: FTDI's application note AN232B-04 ("Data Throughput,
+//   Latency and Handshaking", "Small Amounts of Data and End of Buffer
+//   Conditions") says a USB serial chip holds a short message up to its
+//   latency timer, 16 ms by default, before it passes it on. The echo has
+//   left the chip before the reply's last byte arrives, so only the reply
+//   waits so.
+// Every rate of the menu then takes 8 x 25 ms plus 0.37 s of wire per
+// device, and the devices are probed side by side (docs/models.md,
+// "Finding the rig").
+int RigFinder::listenMs(int baudRate, bool network)
 {
-    return wireMs(2 * QueryBytes + ReplyBytes, std::max(baudRate, 1)) + ReplyMarginMs;
+    return wireMs(2 * QueryBytes + ReplyBytes, std::max(baudRate, 1)) + TurnaroundMs
+        + (network ? NetworkAllowanceMs : 0);
 }
 
-int RigFinder::nextReplyMs(int baudRate)
+int RigFinder::nextReplyMs(int baudRate, bool network)
 {
-    return wireMs(ReplyBytes, std::max(baudRate, 1)) + ReplyMarginMs;
+    return wireMs(ReplyBytes, std::max(baudRate, 1)) + TurnaroundMs + (network ? NetworkAllowanceMs : 0);
 }
 
 // One device: its own port, its own receiver, its own listening time.
@@ -66,7 +70,11 @@ public:
         m_port.setCheckParity(false);
         m_port.setWaitOnTxFull(true);
         m_port.setDevicePath(device);
+        // A network device's name lookup and connect never hold up the
+        // thread the finder runs on.
+        m_port.setOpenInBackground(true);
         QObject::connect(&m_port, &SerialPort::rxData, &m_port, [this] { received(); });
+        QObject::connect(&m_port, &SerialPort::openFinished, &m_port, [this] { opened(); });
         m_listen.setSingleShot(true);
         m_listen.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_listen, &QTimer::timeout, finder, [this] { next(); });
@@ -87,9 +95,19 @@ public:
             end();
             return;
         }
-        const int rate = rates.at(m_rate);
-        m_port.setBaudRate(rate);
+        m_port.setBaudRate(rates.at(m_rate));
         m_port.setActive(true);
+        if (!m_port.isOpening())
+            opened();
+    }
+
+    // The device is open (or could not be): the query goes out.
+    void opened()
+    {
+        if (m_done)
+            return;
+        const QList<int> &rates = m_finder->m_rates;
+        const int rate = rates.at(m_rate);
         if (!m_port.isActive()) {
             const bool busy = m_port.error() == SerialError::Busy;
             emit m_finder->deviceSkipped(m_device, busy ? QStringLiteral("in use by another program")
@@ -101,7 +119,7 @@ public:
         emit m_finder->probing(m_device, m_network ? 0 : rate);
         m_port.writeString(civ::encodeFrame(civ::BroadcastAddress, civ::idQueryBody()));
         // A network device's line may run at any rate: the slowest is allowed for.
-        m_listen.start(listenMs(m_network ? rates.last() : rate));
+        m_listen.start(listenMs(m_network ? rates.last() : rate, m_network));
     }
 
     void stop()
@@ -128,7 +146,7 @@ private:
             const int rate = m_finder->m_rates.value(m_rate);
             m_answered = true;
             // Another rig on this line answers after this one.
-            m_listen.start(std::max(m_listen.remainingTime(), nextReplyMs(m_network ? m_finder->m_rates.last() : rate)));
+            m_listen.start(std::max(m_listen.remainingTime(), nextReplyMs(m_network ? m_finder->m_rates.last() : rate, m_network)));
             m_finder->rigAnswered(
                 FoundRig{m_device, m_network ? 0 : rate, m->at(1), m->from, civ::modelsWithId(m->at(1))});
         }

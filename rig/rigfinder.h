@@ -1,7 +1,8 @@
 // RigFinder: which rig answers where. It probes every device at once, each
 // at each rate from the fastest down: it sends only the ID query to every
 // device on the line (FE FE 00 E0 19 00 FD) and listens as long as the query
-// and an answer take on the wire at that rate, plus a margin for the rig.
+// and an answer take on the wire at that rate, plus the time a rig and its
+// interface take to turn the query into an answer.
 // Every ID reply addressed to us is a rig found: its ID (the model), the
 // address it answered from, the device and the rate. All rigs of one CI-V
 // line share its rate, so a device where a rig answered is not tried at the
@@ -31,14 +32,18 @@ class RigFinder : public QObject {
     Q_OBJECT
 
 public:
-    // What is allowed beyond the wire time for a rig's answer to reach us
-    // (see rigfinder.cpp for where the figure comes from).
-    static constexpr int ReplyMarginMs = 100;
+    // What is allowed beyond the wire time for a rig's answer to reach us:
+    // the rig's own answer time and the hold of a USB serial chip (see
+    // rigfinder.cpp for where the figures come from).
+    static constexpr int TurnaroundMs = 25;
+    // Beyond that, for a rig behind a network server: the way there and back.
+    static constexpr int NetworkAllowanceMs = 100;
     // How long one rate of a device is listened to: the query, its echo and
-    // one reply on the wire at that rate, and the margin.
-    static int listenMs(int baudRate);
+    // one reply on the wire at that rate, and the turnaround. A network
+    // device (rate 0 here) is allowed the slowest rate and the network's time.
+    static int listenMs(int baudRate, bool network = false);
     // After a reply, how long a further rig on the same line has to answer.
-    static int nextReplyMs(int baudRate);
+    static int nextReplyMs(int baudRate, bool network = false);
 
     explicit RigFinder(QObject *parent = nullptr);
     ~RigFinder() override;

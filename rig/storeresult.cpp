@@ -73,6 +73,14 @@ QString failuresText(const QList<Failure> &failures)
 
 QString successText(const QList<Item> &items)
 {
+    if (items.size() == 1)
+        return itemName(items.first()) + QStringLiteral(" stored");
+    const QString list = itemsText(items);
+    return list.isEmpty() ? QString() : QStringLiteral("Stored: ") + list;
+}
+
+QString itemsText(const QList<Item> &items)
+{
     QList<int> memories;
     QStringList settings;
     for (const Item &item : items) {
@@ -84,7 +92,7 @@ QString successText(const QList<Item> &items)
             settings << whole;  // the switches of several memories are one setting
     }
     if (items.size() == 1)
-        return itemName(items.first()) + QStringLiteral(" stored");
+        return itemName(items.first());
     std::sort(memories.begin(), memories.end());
     // Memories in a row read as a range: "M1-M4".
     QStringList parts;
@@ -107,7 +115,7 @@ QString successText(const QList<Item> &items)
     QString list = parts.last();
     if (parts.size() > 1)
         list = parts.mid(0, parts.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + parts.last();
-    return QStringLiteral("Stored: ") + list;
+    return list;
 }
 
 QString refusalText(Refusal refusal)

@@ -68,6 +68,9 @@ QString failuresText(const QList<Failure> &failures);
 // What a store that ended with every write in OK did: "M1 stored",
 // "Stored: M1-M4 and the settings", "Stored: M2 and the key speed".
 QString successText(const QList<Item> &items);
+// The items of a list in words, memories in a row as a range: "M1-M4 and
+// the settings", "M2 and the key speed", "M3"; empty for none.
+QString itemsText(const QList<Item> &items);
 // Why nothing was stored: "Nothing stored: ...".
 QString refusalText(Refusal refusal);
 

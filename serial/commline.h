@@ -58,6 +58,12 @@ public:
     virtual SerialFault LastFault(Stage stage) const = 0;
     // How long Open waits for a connection (lines that connect only).
     virtual void SetConnectTimeout(int ms) { (void)ms; }
+    // For an Open that runs on another thread: PrepareOpen, on the thread
+    // that may cancel, comes before it; CancelOpen, from that thread, makes
+    // a pending Open give up at once and fail with ECANCELED (lines whose
+    // Open may wait on the network only).
+    virtual void PrepareOpen() {}
+    virtual void CancelOpen() {}
     // Adds `bytes` to the transmit count that ClearCommError reports, so
     // that tests can show a full transmit queue on a device that never has
     // one (a pty).

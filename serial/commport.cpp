@@ -75,6 +75,16 @@ void CommPort::SetConnectTimeout(int ms)
     network_->SetConnectTimeout(ms);
 }
 
+void CommPort::PrepareOpen()
+{
+    network_->PrepareOpen();
+}
+
+void CommPort::CancelOpen()
+{
+    network_->CancelOpen();
+}
+
 bool CommPort::IsOpen() const { return Line().IsOpen(); }
 bool CommPort::Close() { return Line().Close(); }
 bool CommPort::SetupComm(std::uint32_t rxSize, std::uint32_t txSize) { return Line().SetupComm(rxSize, txSize); }

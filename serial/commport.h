@@ -182,6 +182,12 @@ public:
     // How long a later Open() of a network device waits for the connection
     // (kConnectTimeoutMs unless set; at least 1 ms).
     void SetConnectTimeout(int ms);
+    // An Open of a network device may run on a thread of its own: call
+    // PrepareOpen before it starts; CancelOpen, from the thread that
+    // prepared it, makes it give up at once (it fails with ECANCELED, and
+    // a connection it made meanwhile is still to be closed).
+    void PrepareOpen();
+    void CancelOpen();
     bool IsOpen() const;
     // CloseHandle: ends a pending event wait, gives the device back the line
     // settings it had when it was opened, then releases it. A device that is

@@ -91,6 +91,8 @@ SerialPort::~SerialPort()
 }
 
 void SerialPort::setDevicePath(const QString &path) { d->m_fixedDevicePath = path; }
+void SerialPort::setOpenInBackground(bool on) { d->m_openInBackground = on; }
+bool SerialPort::isOpening() const { return d->m_opening; }
 int SerialPort::connectTimeout() const { return d->m_connectTimeoutMs; }
 
 void SerialPort::setConnectTimeout(int ms)
@@ -234,7 +236,8 @@ bool SerialPort::isActive() const { return d->m_active; }
 
 void SerialPort::Private::reopen()
 {
-    q->setActive(m_active);
+    // An open under way starts again with the new setting.
+    q->setActive(m_active || m_opening);
 }
 
 // ---------------------------------------------------------------------------
@@ -244,6 +247,8 @@ void SerialPort::setActive(bool value)
 {
     if (d->m_active)
         d->closePort();
+    if (d->m_opening)
+        d->cancelBackgroundOpen();
     if (value)
         d->openPort();
 }
@@ -284,11 +289,67 @@ void SerialPort::Private::openPort()
         report(comm::FaultOf(SerialError::BadDeviceName), device.problem);
         return;
     }
+    m_handle.PrepareOpen();
+    if (m_openInBackground && isNetworkDevice(m_devicePath)) {
+        startBackgroundOpen(device);
+        return;
+    }
     if (!m_handle.Open(QFile::encodeName(m_devicePath).toStdString())) {
         const SerialFault fault = lastFault(comm::Stage::Open);
         report(fault, openFailureText(portName(), m_devicePath, fault, device.missingHint));
         return;
     }
+    completeOpen();
+}
+
+void SerialPort::Private::startBackgroundOpen(const ComDevice &device)
+{
+    m_opening = true;
+    m_openMissingHint = device.missingHint;
+    const std::uint64_t generation = ++m_openGeneration;
+    const std::string path = QFile::encodeName(m_devicePath).toStdString();
+    // The thread touches only the port layer's handle, which nothing on the
+    // main thread uses while an open is pending, and hands its end back as
+    // a queued call; what the failure means is read on the thread whose
+    // error code it is.
+    m_openThread = std::thread([this, generation, path] {
+        const bool ok = m_handle.Open(path);
+        const SerialFault fault = ok ? SerialFault{} : m_handle.LastFault(comm::Stage::Open);
+        QMetaObject::invokeMethod(
+            q, [this, generation, ok, fault] { finishBackgroundOpen(generation, ok, fault); }, Qt::QueuedConnection);
+    });
+}
+
+void SerialPort::Private::finishBackgroundOpen(std::uint64_t generation, bool ok, const SerialFault &fault)
+{
+    if (!m_opening || generation != m_openGeneration)
+        return;  // called off meanwhile
+    if (m_openThread.joinable())
+        m_openThread.join();  // it has posted this call: its end is near
+    m_opening = false;
+    if (!ok) {
+        report(fault, openFailureText(portName(), m_devicePath, fault, m_openMissingHint));
+        emit q->openFinished(false);
+        return;
+    }
+    completeOpen();
+    emit q->openFinished(m_active);
+}
+
+void SerialPort::Private::cancelBackgroundOpen()
+{
+    ++m_openGeneration;
+    m_handle.CancelOpen();
+    // The open gives up at once; one that had just connected is let go.
+    if (m_openThread.joinable())
+        m_openThread.join();
+    if (m_handle.IsOpen())
+        m_handle.Close();
+    m_opening = false;
+}
+
+void SerialPort::Private::completeOpen()
+{
     if (!m_handle.SetupComm(m_rxQueueSize, m_txQueueSize))
         report(lastFault(comm::Stage::Other));
     ++m_openCount;

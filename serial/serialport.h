@@ -72,9 +72,18 @@ public:
     // The device of the current or last open.
     QString devicePath() const;
     // How long opening a tcp://HOST:PORT device waits for the connection, in
-    // milliseconds (3000 unless set). Opening blocks the calling thread.
+    // milliseconds (3000 unless set). Opening blocks the calling thread,
+    // unless it runs in the background.
     int connectTimeout() const;
     void setConnectTimeout(int ms);
+    // With this on, setActive(true) of a network device (tcp://) returns at
+    // once: the name lookup and the connect run on a thread of their own,
+    // isOpening() is true meanwhile, and openFinished() tells the end on
+    // this thread, after the failure's report. setActive(false), or a
+    // setting that reopens, calls a pending open off at once (without
+    // openFinished). Other devices open as before. Off unless set.
+    void setOpenInBackground(bool on);
+    bool isOpening() const;
     static DialogHandler dialogHandler();
 
     // Properties (getter / setter pairs).
@@ -156,6 +165,8 @@ signals:
     // The line went away (a device gone, a far end hung up): the port has
     // closed itself and reported it.
     void lineLost();
+    // A background open ended: active, or failed (reported already).
+    void openFinished(bool active);
 
 private:
     // Runs the delivery the event thread is waiting on, on the main thread.

@@ -19,6 +19,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 class EventThread;
 
@@ -45,6 +46,14 @@ struct SerialPort::Private {
     void reopen();
     void closePort();
     void openPort();
+    // The rest of an open once the device is open: queues, settings, lines,
+    // the event thread.
+    void completeOpen();
+    // A network device opened on a thread of its own: its start, its end
+    // on the main thread, and calling it off.
+    void startBackgroundOpen(const ComDevice &device);
+    void finishBackgroundOpen(std::uint64_t generation, bool ok, const SerialFault &fault);
+    void cancelBackgroundOpen();
     void applySettings();
     // Stores `fault` and reports it by the notify mode; `text` is what the
     // dialog mode shows (the fault's own text when empty). A Pending fault
@@ -120,6 +129,13 @@ struct SerialPort::Private {
     QString m_devicePath;     // the device of the current or last open
     QString m_fixedDevicePath;
     int m_connectTimeoutMs = comm::kConnectTimeoutMs;
+    // Opening a network device on a thread of its own (main thread's side;
+    // the thread touches only m_handle until it has posted its end).
+    bool m_openInBackground = false;
+    bool m_opening = false;
+    std::uint64_t m_openGeneration = 0;  // which background open counts
+    std::thread m_openThread;
+    QString m_openMissingHint;
     int m_inDelivery = 0;     // main thread: deliveries being run just now
     std::uint32_t m_rxDeliveries = 0;  // main thread: receive events run
 

@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,8 +46,9 @@ constexpr unsigned kUserTimeoutMs = 11000;
 
 namespace {
 
-// Connects `fd` (non-blocking) to `address` by `deadline`; 0 or an errno.
-int ConnectBy(int fd, const addrinfo &address, Clock::time_point deadline)
+// Connects `fd` (non-blocking) to `address` by `deadline`; 0 or an errno,
+// ECANCELED as soon as `cancelFd` turns readable.
+int ConnectBy(int fd, const addrinfo &address, Clock::time_point deadline, int cancelFd)
 {
     if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0)
         return 0;
@@ -56,14 +58,16 @@ int ConnectBy(int fd, const addrinfo &address, Clock::time_point deadline)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             return ETIMEDOUT;
-        struct pollfd p = {fd, POLLOUT, 0};
-        const int rc = poll(&p, 1, static_cast<int>(left.count()));
+        struct pollfd p[2] = {{fd, POLLOUT, 0}, {cancelFd, POLLIN, 0}};
+        const int rc = poll(p, cancelFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
         if (rc < 0 && errno == EINTR)
             continue;
         if (rc < 0)
             return errno;
         if (rc == 0)
             return ETIMEDOUT;
+        if (p[1].revents)
+            return ECANCELED;
         int error = 0;
         socklen_t length = sizeof error;
         if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
@@ -96,18 +100,19 @@ struct Lookup {
     std::condition_variable done;
     bool finished = false;
     bool abandoned = false;
+    bool cancelled = false;  // the open was called off
     int rc = 0;
     int error = 0;
     addrinfo *result = nullptr;
 };
 
 // Looks the host up on a thread of its own, so that a name server that
-// does not answer holds the open no longer than its deadline (the lookup
-// runs on, unseen, and frees what it finds). 0 with the addresses, or the
-// code to fail with.
-int LookUp(const std::string &host, const std::string &port, Clock::time_point deadline, addrinfo **found)
+// does not answer holds the open no longer than its deadline or its
+// cancelling (the lookup runs on, unseen, and frees what it finds). 0 with
+// the addresses, or the code to fail with.
+int LookUp(const std::shared_ptr<Lookup> &lookup, const std::string &host, const std::string &port,
+           Clock::time_point deadline, addrinfo **found)
 {
-    auto lookup = std::make_shared<Lookup>();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -134,9 +139,13 @@ int LookUp(const std::string &host, const std::string &port, Clock::time_point d
         return e.code().value() ? e.code().value() : EAGAIN;
     }
     std::unique_lock<std::mutex> lock(lookup->mu);
-    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished; })) {
+    if (!lookup->done.wait_until(lock, deadline, [&] { return lookup->finished || lookup->cancelled; })) {
         lookup->abandoned = true;
         return kErrorLookupTimedOut;
+    }
+    if (!lookup->finished) {
+        lookup->abandoned = true;
+        return ECANCELED;
     }
     if (lookup->rc != 0)
         return lookup->rc == EAI_SYSTEM ? lookup->error : kErrorHostNotFound;
@@ -154,11 +163,16 @@ namespace {
 
 class TcpLine final : public detail::FdLine {
 public:
+    TcpLine() : cancelFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
     ~TcpLine() override
     {
         if (IsOpen())
             Close();
+        if (cancelFd_ >= 0)
+            ::close(cancelFd_);
     }
+    TcpLine(const TcpLine &) = delete;
+    TcpLine &operator=(const TcpLine &) = delete;
     bool Open(const std::string &path) override;
     // The server at the far end drives the serial line at the settings it
     // was given (ser2net's port line, socat's options); nothing travels
@@ -172,6 +186,29 @@ public:
     }
     SerialError Meaning(int code, Stage stage) const override;
     void SetConnectTimeout(int ms) override { connectTimeoutMs_ = ms < 1 ? 1 : ms; }
+    void PrepareOpen() override
+    {
+        std::lock_guard<std::mutex> lock(openMu_);
+        cancelled_ = false;
+        std::uint64_t count = 0;
+        if (cancelFd_ >= 0)
+            while (::read(cancelFd_, &count, sizeof count) > 0) {
+            }
+        lookup_.reset();
+    }
+    void CancelOpen() override
+    {
+        std::lock_guard<std::mutex> lock(openMu_);
+        cancelled_ = true;
+        const std::uint64_t one = 1;
+        if (cancelFd_ >= 0)
+            (void)!::write(cancelFd_, &one, sizeof one);
+        if (lookup_) {
+            std::lock_guard<std::mutex> lookupLock(lookup_->mu);
+            lookup_->cancelled = true;
+            lookup_->done.notify_all();
+        }
+    }
 
 private:
     // What a connection has taken cannot be called back; what has arrived
@@ -192,6 +229,13 @@ private:
     }
 
     std::atomic<int> connectTimeoutMs_{kConnectTimeoutMs};
+    // Calling off an open that runs on another thread: the flag and the
+    // lookup under openMu_, and a descriptor that turns readable for the
+    // connect's wait.
+    std::mutex openMu_;
+    bool cancelled_ = false;
+    std::shared_ptr<Lookup> lookup_;
+    const int cancelFd_;
 };
 
 }  // namespace
@@ -207,9 +251,21 @@ bool TcpLine::Open(const std::string &path)
     // The lookup and every address of the name in turn, within one time
     // limit in all.
     const auto deadline = Clock::now() + std::chrono::milliseconds(connectTimeoutMs_);
+    auto lookup = std::make_shared<Lookup>();
+    {
+        std::lock_guard<std::mutex> lock(openMu_);
+        if (cancelled_)
+            return Fail(ECANCELED);
+        lookup_ = lookup;
+    }
     addrinfo *found = nullptr;
-    if (const int code = LookUp(host, port, deadline, &found))
-        return Fail(code);
+    const int lookedUp = LookUp(lookup, host, port, deadline, &found);
+    {
+        std::lock_guard<std::mutex> lock(openMu_);
+        lookup_.reset();
+    }
+    if (lookedUp)
+        return Fail(lookedUp);
 
     int fd = -1;
     int code = EHOSTUNREACH;
@@ -219,13 +275,13 @@ bool TcpLine::Open(const std::string &path)
             code = errno;
             continue;
         }
-        code = ConnectBy(s, *a, deadline);
+        code = ConnectBy(s, *a, deadline, cancelFd_);
         if (code == 0) {
             fd = s;
             break;
         }
         ::close(s);
-        if (code == ETIMEDOUT)
+        if (code == ETIMEDOUT || code == ECANCELED)
             break;
     }
     freeaddrinfo(found);

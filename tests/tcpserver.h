@@ -83,6 +83,50 @@ private:
     int m_port = 0;
 };
 
+// A TCP port on 127.0.0.1 where a connect hangs, as at an address whose
+// packets vanish: its queue of connections not yet taken (none allowed
+// beyond the first) is full, so the system drops every further SYN.
+class Blackhole {
+public:
+    Blackhole()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(m_fd, 0) != 0 ||
+            ::getsockname(m_fd, reinterpret_cast<sockaddr *>(&a), &length) != 0)
+            return;
+        for (int &filler : m_fillers) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(filler, reinterpret_cast<sockaddr *>(&a), sizeof a);
+            pollfd p{filler, POLLOUT, 0};
+            ::poll(&p, 1, 50);  // taken into the queue, or dropped: either way the queue fills
+        }
+        m_port = ntohs(a.sin_port);
+    }
+    ~Blackhole()
+    {
+        for (int filler : m_fillers)
+            if (filler >= 0)
+                ::close(filler);
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Blackhole(const Blackhole &) = delete;
+    Blackhole &operator=(const Blackhole &) = delete;
+
+    bool ok() const { return m_port != 0; }
+    int port() const { return m_port; }
+    QString address() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port); }
+
+private:
+    int m_fd = -1;
+    int m_fillers[3] = {-1, -1, -1};
+    int m_port = 0;
+};
+
 // socat passing a TCP port on 127.0.0.1 to and from a device (a simulated
 // rig's pseudo-terminal). It serves one connection and ends with it.
 class SocatBridge {

@@ -216,6 +216,11 @@ void TestCliOptions::help()
     QCOMPARE(r.status, 0);
     for (const char *command : {"read [--json]", "write [--verify] [--m1 TEXT]", "save FILE", "load FILE [--all] [--dry-run] [--verify]"})
         QVERIFY2(r.out.contains(QLatin1String(command)), command);
+    // Every exit status the program ends with, each with its meaning.
+    const QString status = r.out.mid(r.out.indexOf(QLatin1String("Exit status:"))).simplified();
+    for (const char *code : {"0 done", "1 the rig refused", "2 no answer", "64 usage error", "74 a file",
+                             "128+N ended by signal N"})
+        QVERIFY2(status.contains(QLatin1String(code)), code);
 }
 
 // detect: every device (here the one COM2 is mapped to) at every rate; the

@@ -20,6 +20,7 @@ private slots:
     void signalEndsAsUsual_data();
     void signalEndsAsUsual();
     void signalWhileWaitingForStandardInput();
+    void signalWhileConnecting();
     void fullStandardOutput_data();
     void fullStandardOutput();
     void floodOverTheNetwork_data();
@@ -124,6 +125,50 @@ void TestCliProcess::signalWhileWaitingForStandardInput()
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QCOMPARE(p.exitCode(), 128 + SIGINT);
     QCOMPARE(sim_->receivedFrames().size(), std::size_t(0));
+}
+
+namespace {
+// Connections on this machine still waiting for their SYN to be answered
+// (state 02 in /proc/net/tcp) to a port of 127.0.0.1.
+int ConnectsPendingTo(int port)
+{
+    QFile f(QStringLiteral("/proc/net/tcp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    int pending = 0;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 3 && fields.at(3) == "02" && fields.at(2).endsWith(':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0')))
+            ++pending;
+    }
+    return pending;
+}
+}  // namespace
+
+// A rig on the network whose host does not answer: the connect runs while
+// the event loop waits, so SIGINT ends the program at once, not when the
+// connect gives up; the open called off is not reported as a failure.
+void TestCliProcess::signalWhileConnecting()
+{
+    Blackhole blackhole;
+    QVERIFY(blackhole.ok());
+    const int before = ConnectsPendingTo(blackhole.port());
+    QVERIFY(before >= 0);
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_->filePath(QStringLiteral("config")));
+    QProcess p;
+    p.setProcessEnvironment(e);
+    p.start(cli_, {"--port", blackhole.address(), "--model", "IC-756Pro2", "read"});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(ConnectsPendingTo(blackhole.port()) > before, 30000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    const bool ended = p.waitForFinished(30000);
+    if (!ended)
+        p.kill();
+    QVERIFY(ended);
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 128 + SIGINT);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
 }
 
 // A far end that sends as fast as the network goes: the read gives up as

@@ -25,6 +25,8 @@ private slots:
     void dryRunWritesNothing();
     void contestNumberOnlyWhenAsked_data();
     void contestNumberOnlyWhenAsked();
+    void speedShownInWpmWhereTheScaleIsKnown_data();
+    void speedShownInWpmWhereTheScaleIsKnown();
 };
 
 void TestCliSets::saveThenLoadRestoresTheRig()
@@ -388,6 +390,38 @@ void TestCliSets::contestNumberOnlyWhenAsked()
     QCOMPARE(r.status, 0);
     QTEST(sim_->device().serialNumber, "serial");
     QCOMPARE(StateOf(sim_->device()).memories.at(1), QStringLiteral("TU 5NN"));
+}
+
+// diff and load --dry-run name the key speed in words per minute beside the
+// raw value on a rig whose scale is known, and the raw value alone on another.
+void TestCliSets::speedShownInWpmWhereTheScaleIsKnown_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QByteArray>("set");
+    QTest::addColumn<QString>("diff");
+    QTest::addColumn<QString>("dryRun");
+    QTest::newRow("IC-7300, wpm=30") << QStringLiteral("IC-7300") << QByteArray("wpm=30\n")
+                                     << QStringLiteral("speed: rig 28 (11 WPM), file 146 (30 WPM)\n")
+                                     << QStringLiteral("would write speed: 146 (30 WPM) (the rig holds 28 (11 WPM))\n");
+    QTest::newRow("IC-756Pro2, speed=146") << QStringLiteral("IC-756Pro2") << QByteArray("speed=146\n")
+                                           << QStringLiteral("speed: rig 28, file 146\n")
+                                           << QStringLiteral("would write speed: 146 (the rig holds 28)\n");
+}
+
+void TestCliSets::speedShownInWpmWhereTheScaleIsKnown()
+{
+    QFETCH(QString, model);
+    QFETCH(QByteArray, set);
+    QFETCH(QString, diff);
+    QFETCH(QString, dryRun);
+    QVERIFY(StartSim({Rig(model.toLatin1().constData())}));
+    const QString file = WriteFile("set.txt", set);
+    const Run d = Cli({"--port", "LINK", "--model", model, "diff", file});
+    QCOMPARE(d.err, QString());
+    QCOMPARE(d.out, diff);
+    const Run w = Cli({"--port", "LINK", "--model", model, "load", "--dry-run", file});
+    QCOMPARE(w.err, QString());
+    QCOMPARE(w.out, dryRun);
 }
 
 QTEST_GUILESS_MAIN(TestCliSets)

@@ -2,13 +2,16 @@
 // the line settings it leaves behind, and how its event wait ends.
 #include "commport.h"
 #include "commport_baud.h"
+#include "serialport.h"
 #include "tcpline.h"
 #include "ttyline.h"
 #include "pty.h"
 #include "tcpserver.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cerrno>
 #include <condition_variable>
@@ -79,6 +82,7 @@ private slots:
     void networkAddressForms_data();
     void networkAddressForms();
     void silentNameServerEndsWithTheOpensLimit();
+    void backgroundOpenLeavesTheThreadFree();
     void networkConnectionCarriesBytesUntilClosed();
     void openChoosesTheLineByTheName();
 };
@@ -480,6 +484,73 @@ void TestCommPort::silentNameServerEndsWithTheOpensLimit()
     lookupRelease = true;
     lookupReleased.notify_all();
     QVERIFY(lookupReleased.wait_for(lock, std::chrono::seconds(30), [] { return lookupsEnded == 1; }));
+}
+
+// A port that opens network devices in the background returns from
+// setActive at once: its thread's event loop runs while the name server is
+// silent or the connect hangs, and calling the open off ends it at once
+// (the open's own limit is far away: a call-off that waited for it would
+// hang the case) without a report. A lookup that fails is reported as an
+// open failure is; a server that listens is connected to.
+void TestCommPort::backgroundOpenLeavesTheThreadFree()
+{
+    {
+        std::lock_guard<std::mutex> lock(lookupMutex);
+        lookupRelease = false;
+        lookupsEnded = 0;
+    }
+    Blackhole blackhole;
+    QVERIFY(blackhole.ok());
+    SerialPort port;
+    port.setNotifyMode(SerialPort::NotifyMode::Event);
+    QSignalSpy errors(&port, &SerialPort::errorOccurred);
+    QSignalSpy finished(&port, &SerialPort::openFinished);
+    port.setOpenInBackground(true);
+    port.setConnectTimeout(600000);
+    const std::pair<QString, comm::NameLookup> opens[] = {{QStringLiteral("tcp://shack-pi:4402"), &SilentLookup},
+                                                          {blackhole.address(), nullptr}};
+    for (const auto &[device, lookup] : opens) {
+        comm::SetNameLookup(lookup);
+        port.setDevicePath(device);
+        port.setActive(true);
+        QVERIFY2(port.isOpening() && !port.isActive(), qPrintable(device));
+        bool served = false;
+        QTimer::singleShot(20, &port, [&served] { served = true; });
+        QTRY_VERIFY2(served, qPrintable(device));
+        QVERIFY(port.isOpening());
+        port.setActive(false);
+        QVERIFY(!port.isOpening() && !port.isActive());
+    }
+    QCoreApplication::processEvents();
+    QCOMPARE(finished.count(), 0);
+    QCOMPARE(errors.count(), 0);
+
+    // The name server answers: no such host, reported at the open's end.
+    comm::SetNameLookup(&SilentLookup);
+    port.setDevicePath(QStringLiteral("tcp://shack-pi:4402"));
+    port.setActive(true);
+    {
+        std::lock_guard<std::mutex> lock(lookupMutex);
+        lookupRelease = true;
+        lookupReleased.notify_all();
+    }
+    QTRY_COMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().first().toBool(), false);
+    QCOMPARE(port.error(), SerialError::HostNotFound);
+    QCOMPARE(errors.count(), 1);
+    comm::SetNameLookup(nullptr);
+
+    TcpServer server;
+    QVERIFY(server.ok());
+    port.setDevicePath(server.address());
+    port.setActive(true);
+    QTRY_COMPARE(finished.count(), 2);
+    QCOMPARE(finished.last().first().toBool(), true);
+    QVERIFY(port.isActive());
+    QVERIFY(server.accept());
+    port.setActive(false);
+    std::unique_lock<std::mutex> lock(lookupMutex);
+    QVERIFY(lookupReleased.wait_for(lock, std::chrono::seconds(30), [] { return lookupsEnded == 2; }));
 }
 
 // Bytes both ways, the serial-only calls a connection cannot honour, and

@@ -46,6 +46,7 @@ private slots:
     void mnemonicsAreUnique_data();
     void mnemonicsAreUnique();
     void resultsAreAnnounced();
+    void failureTextGoesWithItsCause();
     void marksReadInEveryPalette_data();
     void marksReadInEveryPalette();
     void tabOrderOfEveryModel_data();
@@ -120,8 +121,8 @@ void TestAccess::namesOfEveryModel()
         keySpeedSpin(w)->setValue(128);
         const civ::KeyerSetting &speed = *m.setting(civ::SettingKind::KeySpeed);
         QCOMPARE(SpokenName(keySpeedSpin(w)),
-                 speed.hasWpm() ? QStringLiteral("Key speed, %1 words per minute").arg(*speed.wpmForValue(128))
-                                : QStringLiteral("Key speed"));
+                 speed.hasWpm() ? QStringLiteral("Key speed in words per minute") : QStringLiteral("Key speed"));
+        QCOMPARE(SpokenDescription(keySpeedSpin(w)), speed.hasWpm() ? QStringLiteral("raw value 128") : QString());
     }
     if (m.setting(civ::SettingKind::PresentNumber))
         QCOMPARE(SpokenName(serialNumberSpin(w)), QStringLiteral("Current serial number"));
@@ -138,7 +139,7 @@ void TestAccess::differenceIsInTheDescription()
     QCOMPARE(SpokenDescription(memoryField(w, 2)),
              QStringLiteral("5 characters; 6.3 seconds to send; differs from the rig: it holds \"TU 5NN\""));
     keySpeedSpin(w)->setValue(40);
-    QCOMPARE(SpokenDescription(keySpeedGroup(w)), QStringLiteral("differs from the rig: it holds 28"));
+    QCOMPARE(SpokenDescription(keySpeedGroup(w)), QStringLiteral("differs from the rig: it holds 11 WPM (raw 28)"));
     // Seen too, not by weight alone: the caption takes a colour of the
     // palette that reads on the window and stands apart from the text.
     auto *caption = named<QLabel>(w, QStringLiteral("memoryLabel2"));
@@ -147,7 +148,7 @@ void TestAccess::differenceIsInTheDescription()
     QCOMPARE(keySpeedSpin(w)->palette().color(QPalette::Text), w.palette().color(QPalette::Text));
     // All of it in one list, from the Rig menu.
     action(w, QStringLiteral("whatDiffersAction"))->trigger();
-    QCOMPARE(boxes_->texts.last(), QStringLiteral("M2: The rig holds \"TU 5NN\"\nKey Speed: The rig holds 28"));
+    QCOMPARE(boxes_->texts.last(), QStringLiteral("M2: The rig holds \"TU 5NN\"\nKey Speed: The rig holds 11 WPM (raw 28)"));
     memoryField(w, 2)->setEditText(QStringLiteral("TU 5NN"));
     QCOMPARE(SpokenDescription(memoryField(w, 2)), QStringLiteral("6 characters; 5.0 seconds to send"));  // 52 units at 12.6 WPM
     QCOMPARE(caption->palette().color(QPalette::WindowText), w.palette().color(QPalette::WindowText));
@@ -263,6 +264,47 @@ void TestAccess::resultsAreAnnounced()
     QTRY_VERIFY_WITH_TIMEOUT(!w.session()->isStoring(), 20000);
     QVERIFY2(w.statusText(1).startsWith(QStringLiteral("Error writing M4")), qPrintable(w.statusText(1)));
     QCOMPARE(Alerts.last(), w.statusText(1));
+}
+
+// A store's failure text stands while it is true: it goes when the item it
+// names changes, or when the next read reaches "Ready"; another item's
+// change and the end of the store that failed leave it.
+void TestAccess::failureTextGoesWithItsCause()
+{
+    ReadyOn("IC-7300");
+    MainWindow &w = *window_;
+    const auto typeInto = [&w](int n, const QString &keys) {
+        memoryField(w, n)->setFocus();
+        QTRY_VERIFY(memoryField(w, n)->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), keys);
+    };
+    typeInto(5, QStringLiteral(" ="));  // a sign the IC-7300 does not send
+    storeButton(w, 5)->click();
+    const QString refused = w.statusText(1);
+    QVERIFY2(refused.startsWith(QStringLiteral("Error writing M5")), qPrintable(refused));
+    typeInto(4, QStringLiteral("X"));
+    QCOMPARE(w.statusText(1), refused);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    typeInto(5, QString());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(w.statusText(1), QString());
+
+    // The rig refuses the key speed: the store ends, its failure stays;
+    // a read that leaves the key speed as it is takes it away at "Ready".
+    rigsim::Faults faults;
+    faults.ngCommands = {{0x14, 0x0C}};
+    sim_->setFaults(faults);
+    QSignalSpy finished(w.session(), &RigSession::storeFinished);
+    storeAllButton(w)->click();
+    QTRY_COMPARE(finished.count(), 1);
+    const QString failed = w.statusText(1);
+    QVERIFY2(failed.startsWith(QStringLiteral("Error writing key speed")), qPrintable(failed));
+    QCOMPARE(w.statusText(0), QStringLiteral("Ready"));  // the store's own end does not take it
+    sim_->setFaults({});
+    action(w, QStringLiteral("readAgainAction"))->trigger();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(w.statusText(1), QString());
+    QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join(QLatin1Char('\n'))));
 }
 
 void TestAccess::marksReadInEveryPalette_data()

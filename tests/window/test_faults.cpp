@@ -3,10 +3,16 @@
 // refusing and silent rigs, closing during a store, settings that cannot be
 // written. What the operator typed survives all of them.
 #include "rigfixture.h"
+#include "tcpline.h"
+#include "tcpserver.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <netdb.h>
 
 using namespace rigfixture;
 using namespace windowtest;
@@ -24,6 +30,24 @@ int WritesReceived(const rigsim::RigSim &Sim)
             ++writes;
     }
     return writes;
+}
+
+// A name server that does not answer until the test lets it, then knows
+// no such host.
+std::mutex lookupMutex;
+std::condition_variable lookupReleased;
+bool lookupRelease = false;
+int lookupsRunning = 0;
+
+int SilentLookup(const char *, const char *, const addrinfo *, addrinfo **)
+{
+    std::unique_lock<std::mutex> lock(lookupMutex);
+    ++lookupsRunning;
+    lookupReleased.notify_all();
+    lookupReleased.wait(lock, [] { return lookupRelease; });
+    --lookupsRunning;
+    lookupReleased.notify_all();
+    return EAI_NONAME;
 }
 
 // Presses Ctrl+Key in the window, as typing in the focused field does.
@@ -59,6 +83,7 @@ private slots:
     void invalidAddressStopsTheRead();
     void noReadBehindTheOpenFailure_data();
     void noReadBehindTheOpenFailure();
+    void networkRigDoesNotHoldUpTheWindow();
 
 private:
     void StartOn(rigsim::Options Options, const QString &Model);
@@ -584,6 +609,71 @@ void TestFaults::noReadBehindTheOpenFailure()
         w.session()->step();
     QCOMPARE(w.session()->readState(), RigSession::ReadState::Off);
     QVERIFY2(!boxes_->texts.contains(QStringLiteral("Rig is not responding.")), qPrintable(boxes_->texts.join(" | ")));
+}
+
+// A rig on the network: the name lookup and the connect run off the
+// window's thread. While the name server is silent the window's event loop
+// goes on (a timer fires), nothing is read, and the port is neither open
+// nor reported failed; the lookup's failure then reads as an open failure
+// does. A server that answers is connected to and read from.
+void TestFaults::networkRigDoesNotHoldUpTheWindow()
+{
+    StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro"));
+    MainWindow &w = *window_;
+    ReadToReady();
+    {
+        std::lock_guard<std::mutex> lock(lookupMutex);
+        lookupRelease = false;
+    }
+    comm::SetNameLookup(&SilentLookup);
+    const auto restore = qScopeGuard([] {
+        comm::SetNameLookup(nullptr);
+        std::unique_lock<std::mutex> lock(lookupMutex);
+        lookupRelease = true;
+        lookupReleased.notify_all();
+        lookupReleased.wait_for(lock, std::chrono::seconds(30), [] { return lookupsRunning == 0; });
+    });
+    qputenv("TOLVANE_COM3", "tcp://shack-pi:4402");
+    w.port()->setConnectTimeout(600000);  // the name server's silence, not the limit, holds the open
+    boxes_->clear();
+    portAction(w, 3)->trigger();
+    QVERIFY(w.port()->isOpening());
+    {
+        std::unique_lock<std::mutex> lock(lookupMutex);
+        QVERIFY(lookupReleased.wait_for(lock, std::chrono::seconds(30), [] { return lookupsRunning == 1; }));
+    }
+    bool served = false;
+    QTimer::singleShot(10, &w, [&served] { served = true; });
+    QTRY_VERIFY(served);
+    QVERIFY(w.port()->isOpening());
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Off);
+    QVERIFY(boxes_->texts.isEmpty());
+
+    // The name server answers at last: no such host.
+    {
+        std::lock_guard<std::mutex> lock(lookupMutex);
+        lookupRelease = true;
+        lookupReleased.notify_all();
+    }
+    QTRY_VERIFY(!w.port()->isOpening());
+    QVERIFY(!w.port()->isActive());
+    QCOMPARE(w.port()->error(), SerialError::HostNotFound);
+    QTRY_VERIFY(!boxes_->texts.isEmpty());
+    QVERIFY2(boxes_->texts.last().startsWith(QStringLiteral("COM-Port not valid or in use.")),
+             qPrintable(boxes_->texts.join(QStringLiteral(" | "))));
+    QVERIFY(isRed(portLabel(w)));
+    QCOMPARE(w.session()->readState(), RigSession::ReadState::Off);
+
+    // A server that listens: connected to in the background, then read.
+    comm::SetNameLookup(nullptr);
+    TcpServer server;
+    QVERIFY(server.ok());
+    qputenv("TOLVANE_COM3", server.address().toLatin1());
+    portAction(w, 3)->trigger();
+    QTRY_VERIFY(w.port()->isActive());
+    QVERIFY(server.accept());
+    QVERIFY(!isRed(portLabel(w)));
+    QVERIFY(w.session()->readState() != RigSession::ReadState::Off);
 }
 
 QTEST_MAIN(TestFaults)

@@ -3,6 +3,7 @@
 // into the rig), refusing a faulty file, and remembering the folder; a
 // contest logger's function keys through their preview; the recent sets.
 #include "loggerexportdialog.h"
+#include "announcer.h"
 #include "loggerimportdialog.h"
 #include "rigfixture.h"
 #include "settingsstore.h"
@@ -122,7 +123,14 @@ void TestMessageSets::saveWhatTheFieldsShow()
     triggerGroup(w)->setCurrentIndex(3);
     answer_ = dir_.filePath(QStringLiteral("contest/a.txt"));
     QVERIFY(QDir().mkpath(dir_.filePath(QStringLiteral("contest"))));
+    QStringList alerts;
+    announcer::setListener([&alerts](QWidget *, const QString &text) { alerts << text; });
+    const auto stop = qScopeGuard([] { announcer::setListener({}); });
     action(w, QStringLiteral("saveMessagesAction"))->trigger();
+    // What was saved where, in the status bar and aloud.
+    const QString saved = QStringLiteral("Saved M1-M4 and the settings to ") + answer_;
+    QCOMPARE(w.statusText(1), saved);
+    QCOMPARE(alerts, QStringList{saved});
     QFile file(answer_);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -138,6 +146,7 @@ void TestMessageSets::saveWhatTheFieldsShow()
     file.close();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QVERIFY(file.readAll().contains("serial=1234\n"));
+    QCOMPARE(alerts, QStringList(2, saved));  // the same result, said again
     QVERIFY(boxes_->texts.isEmpty());
 }
 
@@ -152,7 +161,14 @@ void TestMessageSets::loadFillsTheFieldsOnly()
     file.write("model=IC-746Pro\nM1=cq contest\nM3=5nn\nspeed=40\nstyle=1\ntrigger=1\nserial=77\n");
     file.close();
     const size_t frames = sim_->receivedFrames().size();
+    QStringList alerts;
+    announcer::setListener([&alerts](QWidget *, const QString &text) { alerts << text; });
+    const auto stop = qScopeGuard([] { announcer::setListener({}); });
     action(w, QStringLiteral("loadMessagesAction"))->trigger();
+    // Which fields, from where, and that the rig does not hold them yet.
+    const QString filled = QStringLiteral("M1, M3 and the settings filled from %1; not stored yet").arg(answer_);
+    QCOMPARE(w.statusText(1), filled);
+    QCOMPARE(alerts, QStringList{filled});
     QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ CONTEST"));
     QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("TU 5NN"));  // not in the set: as read
     QCOMPARE(memoryField(w, 3)->currentText(), QStringLiteral("5NN"));
@@ -164,6 +180,11 @@ void TestMessageSets::loadFillsTheFieldsOnly()
     QCOMPARE(serialNumberSpin(w)->value(), 77);
     QCOMPARE(sim_->receivedFrames().size(), frames);  // nothing went to the rig
     QVERIFY(boxes_->texts.isEmpty());
+    // A fresh read replaces the fields, and with them the note.
+    boxes_->answer = QMessageBox::Discard;  // "Read the rig again and discard the changes?"
+    action(w, QStringLiteral("readAgainAction"))->trigger();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(w.statusText(1), QString());
 }
 
 void TestMessageSets::faultyFileChangesNothing()

@@ -69,6 +69,7 @@ private slots:
     void storeMemoryTrimmedUpperPadded();
     void storeAll_data();
     void storeAll();
+    void keySpeedTypedInWpm();
     void readBackOption();
     void storeRefusesWhatTheModelCannotSend();
     void ngThenOk();
@@ -688,6 +689,70 @@ void TestRigControl::storeAll()
             QCOMPARE(rig.trigger, triggerGroup(w)->currentIndex());  // both count M1 as 0
         QCOMPARE(rig.serialNumber, serialNumberSpin(w)->value());
     }
+}
+
+// On a rig whose key speed has a published scale the operator types and
+// steps words per minute, one per arrow key, and the rig gets the raw value
+// that sends at that speed. A value the rig holds between two whole speeds
+// stays as it is until the operator changes the speed.
+void TestRigControl::keySpeedTypedInWpm()
+{
+    rigsim::Options o;
+    o.devices = {Rig("IC-7300")};
+    o.devices[0].keySpeed = 130;  // 27.4 WPM
+    QVERIFY(WindowOn(o, QStringLiteral("IC-7300")));
+    MainWindow &w = *window_;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QSpinBox *speed = keySpeedSpin(w);
+    auto *raw = named<QLabel>(w, QStringLiteral("keySpeedRaw"));
+    QCOMPARE(speed->text(), QStringLiteral("27 WPM"));
+    QCOMPARE(raw->text(), QStringLiteral("raw 130"));
+    QCOMPARE(speed->accessibleDescription(), QStringLiteral("raw value 130"));
+
+    // Into the field and out again: the rig's own value stays.
+    speed->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(speed->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(speed->value(), 130);
+
+    const civ::KeyerSetting &row = *w.session()->model().setting(civ::SettingKind::KeySpeed);
+    const struct {
+        std::function<void()> keys;
+        int wpm;
+    } steps[] = {
+        {[] { QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("28")); }, 28},
+        {[] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); }, 29},
+        {[] {
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+         }, 27},
+        {[] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp); }, 37},  // ten steps
+        // 9, then a second 9 that would make 99, beyond the scale: refused.
+        {[] { QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("99")); }, 9},
+        {[] { QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("6")); }, 6},
+        {[] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); }, 6},  // the slowest
+        {[] { QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("48")); }, 48},
+        {[] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); }, 48},  // the fastest
+        {[] { QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("28")); }, 28},
+    };
+    speed->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(speed->hasFocus());
+    for (const auto &step : steps) {
+        // Out with Tab and back with Shift+Tab, which selects the number.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(speed->hasFocus());
+        step.keys();
+        QCOMPARE(speed->text(), QStringLiteral("%1 WPM").arg(step.wpm));
+        QCOMPARE(speed->value(), *row.valueForWpm(step.wpm));
+        QCOMPARE(raw->text(), QStringLiteral("raw %1").arg(*row.valueForWpm(step.wpm)));
+    }
+    QCOMPARE(row.valueForWpm(28), std::optional<int>(134));
+    QVERIFY(Stored([&] { storeAllButton(w)->click(); }));
+    QCOMPARE(sim_->device().keySpeed, 134);
 }
 
 // A text with a character outside the model's table is refused, naming

@@ -4,6 +4,7 @@
 // without a frame, values that differ from the rig are marked until a store
 // writes them, closing asks only when something differs, "Read again" reads
 // the rig anew, and the CI-V log holds the read's frames in order.
+#include "announcer.h"
 #include "backups.h"
 #include "framelog.h"
 #include "restoredialog.h"
@@ -182,6 +183,9 @@ void TestSafetyNet::restoreFillsTheFieldsOnly()
     QVERIFY(backups::keep(Backups(), other, 0x5C, now.addDays(-1)).written);
 
     const size_t frames = sim_->receivedFrames().size();
+    QStringList alerts;
+    announcer::setListener([&alerts](QWidget *, const QString &text) { alerts << text; });
+    const auto stop = qScopeGuard([] { announcer::setListener({}); });
     action(w, QStringLiteral("restoreAction"))->trigger();
     auto *dialog = named<RestoreDialog>(w, QStringLiteral("restoreDialog"));
     auto *list = named<QTreeWidget>(*dialog, QStringLiteral("backupList"));
@@ -197,6 +201,11 @@ void TestSafetyNet::restoreFillsTheFieldsOnly()
     QCOMPARE(memoryField(w, 4)->currentText(), QString());
     QCOMPARE(keySpeedSpin(w)->value(), 50);
     QCOMPARE(serialNumberSpin(w)->value(), 9);
+    // Which fields, from which backup, and that the rig does not hold them yet.
+    const QString filled = QStringLiteral("M1-M4 and the settings filled from the backup of %1; not stored yet")
+                               .arg(now.addDays(-2).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    QCOMPARE(w.statusText(1), filled);
+    QCOMPARE(alerts, QStringList{filled});
     QCOMPARE(sim_->receivedFrames().size(), frames);  // nothing went to the rig
     // What the fields show now is not what the rig holds.
     QVERIFY(named<QLabel>(w, QStringLiteral("memoryLabel1"))->property("differsFromRig").toBool());

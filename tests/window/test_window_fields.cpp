@@ -2,6 +2,8 @@
 // characters a model cannot send, the sending time beside each length.
 #include "windowfixture.h"
 
+#include "announcer.h"
+
 #include <QLineEdit>
 
 using namespace windowfixture;
@@ -157,7 +159,20 @@ void TestWindowFields::clearHistories()
     activate(w);
     QCOMPARE(Items(memoryField(w, 4)), (QStringList{"ONE", "TWO"}));
     memoryField(w, 1)->setEditText(QStringLiteral("keep me"));
-    action(w, QStringLiteral("clearHistoriesAction"))->trigger();
+    QStringList alerts;
+    announcer::setListener([&alerts](QWidget *, const QString &text) { alerts << text; });
+    const auto stop = qScopeGuard([] { announcer::setListener({}); });
+    // Ctrl+H as the operator presses it; said in the status bar and to a
+    // screen reader, each time.
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QTRY_VERIFY(QApplication::activeWindow() == &w);
+    for (int time = 1; time <= 2; ++time) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : &w;
+        QTest::keyClick(target, Qt::Key_H, Qt::ControlModifier);
+        QCOMPARE(w.statusText(1), QStringLiteral("Every edit history cleared"));
+        QCOMPARE(alerts, QStringList(time, QStringLiteral("Every edit history cleared")));
+    }
     for (int n = 1; n <= 4; ++n)
         QCOMPARE(memoryField(w, n)->count(), 0);
     QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("keep me"));

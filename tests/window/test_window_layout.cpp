@@ -330,17 +330,22 @@ void TestWindowLayout::windowFollowsModel()
         if (group)
             QVERIFY2(group->isVisible(), info.objectName);
     }
-    // The key speed's words per minute, at the fastest: the widest text;
-    // only on a rig whose scale is published, the raw value alone on another.
-    QLabel *wpm = w.findChild<QLabel *>(QStringLiteral("keySpeedWpm"));
-    QCOMPARE(wpm != nullptr, m.setting(civ::SettingKind::KeySpeed)->hasWpm());
-    if (QSpinBox *speed = wpm ? keySpeedSpin(w) : nullptr) {
+    // The key speed in words per minute with the raw value beside it, at the
+    // fastest: the widest texts; only on a rig whose scale is published, the
+    // raw value alone in the box on another.
+    auto *raw = w.findChild<QLabel *>(QStringLiteral("keySpeedRaw"));
+    QCOMPARE(raw != nullptr, m.setting(civ::SettingKind::KeySpeed)->hasWpm());
+    if (QSpinBox *speed = keySpeedSpin(w)) {
         speed->setValue(255);
-        QVERIFY(wpm->isVisible());
-        QCOMPARE(wpm->text(), QStringLiteral("= 48 WPM"));
-        speed->setValue(28);
-        QCOMPARE(wpm->text(), QStringLiteral("= 11 WPM"));
-        speed->setValue(255);
+        QCOMPARE(speed->text(), raw ? QStringLiteral("48 WPM") : QStringLiteral("255"));
+        if (raw) {
+            QVERIFY(raw->isVisible());
+            QCOMPARE(raw->text(), QStringLiteral("raw 255"));
+            speed->setValue(28);
+            QCOMPARE(speed->text(), QStringLiteral("11 WPM"));
+            QCOMPARE(raw->text(), QStringLiteral("raw 28"));
+            speed->setValue(255);
+        }
     }
     const QStringList faults = LayoutFaults(w);
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));

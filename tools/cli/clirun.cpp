@@ -33,6 +33,10 @@ CliRun::CliRun(const CliOptions &options, AfterRead afterRead, QObject *parent)
     m_port->setDataBits(SerialPort::DataBits::Eight);
     m_port->setCheckParity(false);
     m_port->setWaitOnTxFull(true);
+    // A rig on the network is looked up and connected to while the event
+    // loop runs, so that a signal ends the command at once.
+    m_port->setOpenInBackground(true);
+    connect(m_port, &SerialPort::openFinished, this, &CliRun::portOpened);
     m_link = new SerialLink(m_port, this);
     RigLink *link = m_link;
     if (!m_options.logFile.isEmpty()) {
@@ -96,7 +100,15 @@ void CliRun::start()
         return;
     }
     m_port->setActive(true);
-    if (!m_port->isActive()) {
+    if (!m_port->isOpening())
+        portOpened(m_port->isActive());
+}
+
+void CliRun::portOpened(bool active)
+{
+    if (m_done)
+        return;
+    if (!active) {
         fail(QStringLiteral("the port could not be opened"), exitcode::NoAnswer);
         return;
     }

@@ -78,6 +78,8 @@ signals:
     void finished(int status);
 
 private:
+    // The port opened, or could not be (reported already).
+    void portOpened(bool active);
     void end(int status, const std::optional<QString> &error);
     void progressLine(const QString &text);
     int logStatus(int status) const;

@@ -297,9 +297,16 @@ void describe(QCommandLineParser &parser)
                                                      : synopsis + QLatin1Char('\n') + QString(22, QLatin1Char(' '));
         text += QStringLiteral("  ") + column + QLatin1String(command.summary) + QLatin1Char('\n');
     }
-    text += QStringLiteral("\nExit status: 0 done, 1 the rig refused an item (diff: the rig and the set differ),\n"
-                           "2 no answer or the port failed, 64 usage error. Line options default to the window's\n"
-                           "stored settings. Before any write, what the rig held is kept in the backups folder.");
+    text += QStringLiteral("\nExit status: %1 done, %2 the rig refused an item (diff: the rig and the set differ),\n"
+                           "%3 no answer or the port failed, %4 usage error or a faulty set file, %5 a file, the\n"
+                           "CI-V log or standard output could not be written, 128+N ended by signal N (130 for\n"
+                           "Ctrl+C). Line options default to the window's stored settings. Before any write, what\n"
+                           "the rig held is kept in the backups folder.")
+                .arg(exitcode::Done)
+                .arg(exitcode::Refused)
+                .arg(exitcode::NoAnswer)
+                .arg(exitcode::Usage)
+                .arg(exitcode::IoError);
     parser.setApplicationDescription(text);
 
     // An option two groups share (import's --trigger names a key, write's a

@@ -21,8 +21,9 @@ namespace {
 constexpr int Differ = 1;
 
 // A value as the output shows it: a text in double quotes, a number as it
-// is, "nothing" for what the read did not find.
-QString shown(const KeyerContents &contents, const store::Item &item)
+// is (a speed with its words per minute where the rig's scale is known),
+// "nothing" for what the read did not find.
+QString shown(const KeyerContents &contents, const store::Item &item, const RigModel &model)
 {
     if (item.isMemory()) {
         const auto it = contents.memories.constFind(item.memory);
@@ -30,7 +31,13 @@ QString shown(const KeyerContents &contents, const store::Item &item)
                                                   : QLatin1Char('"') + messageset::escapedText(*it) + QLatin1Char('"');
     }
     const std::optional<int> value = contents.setting(item.kind);
-    return value ? messageset::valueText(item.kind, *value) : QStringLiteral("nothing");
+    if (!value)
+        return QStringLiteral("nothing");
+    QString text = messageset::valueText(item.kind, *value);
+    if (const civ::KeyerSetting *row = model.setting(item.kind))
+        if (const std::optional<int> wpm = row->wpmForValue(*value))
+            text += QStringLiteral(" (%1 WPM)").arg(*wpm);
+    return text;
 }
 
 // The items of a set in the order a store writes them: memories, then the
@@ -57,8 +64,9 @@ void printDifferences(CliRun &run, const KeyerContents &held)
 {
     const KeyerContents differing = changes(run.options(), held, false);
     for (const store::Item &item : items(differing))
-        std::printf("%s: rig %s, file %s\n", qUtf8Printable(items::key(item)), qUtf8Printable(shown(held, item)),
-                    qUtf8Printable(shown(differing, item)));
+        std::printf("%s: rig %s, file %s\n", qUtf8Printable(items::key(item)),
+                    qUtf8Printable(shown(held, item, *run.options().model)),
+                    qUtf8Printable(shown(differing, item, *run.options().model)));
     // The set's contest number, which a load leaves out: shown where it
     // differs, and not counted, since the rig counts its own on.
     const civ::SettingKind serial = civ::SettingKind::PresentNumber;
@@ -67,8 +75,8 @@ void printDifferences(CliRun &run, const KeyerContents &held)
         set.settings.insert(serial, *number);
         const store::Item item = store::Item::forSetting(serial);
         std::printf("%s: rig %s, file %s (not counted: load leaves it out; --with-serial counts and writes it)\n",
-                    qUtf8Printable(items::key(item)), qUtf8Printable(shown(held, item)),
-                    qUtf8Printable(shown(set, item)));
+                    qUtf8Printable(items::key(item)), qUtf8Printable(shown(held, item, *run.options().model)),
+                    qUtf8Printable(shown(set, item, *run.options().model)));
     }
     run.finish(differing.isEmpty() ? exitcode::Done : Differ);
 }
@@ -90,7 +98,8 @@ void printPlannedWrites(CliRun &run, const KeyerContents &held)
         std::printf("nothing to write: the rig holds it already\n");
     for (const store::Item &item : items(writes))
         std::printf("would write %s: %s (the rig holds %s)\n", qUtf8Printable(items::key(item)),
-                    qUtf8Printable(shown(writes, item)), qUtf8Printable(shown(held, item)));
+                    qUtf8Printable(shown(writes, item, *run.options().model)),
+                    qUtf8Printable(shown(held, item, *run.options().model)));
     run.finish(exitcode::Done);
 }
 
