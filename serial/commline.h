@@ -12,7 +12,7 @@
 // MakeNetworkLine() (tcpline.cpp).
 #pragma once
 
-#include "serialerror.h"
+#include "serialfault.h"
 
 #include <cstdint>
 #include <memory>

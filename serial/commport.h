@@ -15,7 +15,7 @@
 #pragma once
 
 #include "commline.h"
-#include "serialerror.h"
+#include "serialfault.h"
 
 #include <atomic>
 #include <cstdint>

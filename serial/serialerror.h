@@ -1,43 +1,12 @@
-// What went wrong on a serial line, as one value that callers can test,
-// with the system's text for it.
-//
-// The port layer below (the tty line, the network line) turns its own
-// system codes into these values; nothing above serial/ sees a system code.
-// The text of a value is the system's text for the code that caused it, or
-// the port's own text for the values that no system call causes.
+// What went wrong on a serial line (serialfault.h), with the system's text
+// for it. The text of a value is the system's text for the code that caused
+// it, or the port's own text for the values that no system call causes.
 #pragma once
+
+#include "serialfault.h"
 
 #include <QMetaType>
 #include <QString>
-#include <cstdint>
-
-enum class SerialError : std::uint8_t {
-    None,               // nothing has failed
-    NotActive,          // an operation on a closed port: "The port is not active"
-    StringTooLong,      // a write larger than the transmit queue: "String too long for Tx buffer"
-    BadBaudRate,        // a rate outside the table: "Baudrate is not valid"
-    Pending,            // a write not done in its time: merely pending, never shown
-    NoDevice,           // the device named is not there
-    AccessDenied,       // the user may not open the device
-    Busy,               // another program holds the device
-    NotSerialPort,      // the device is not a serial port
-    BadDeviceName,      // the setting names no single device, or no valid tcp://HOST:PORT
-    SettingsRefused,    // the device does not take the frame settings asked for
-    FlowUnsupported,    // the flow control asked for does not exist on this system
-    ConnectionRefused,  // nothing accepts connections at a network device's port
-    HostNotFound,       // a network device's host name is unknown
-    LookupTimedOut,     // a network device's host name found no answer in time
-    Unreachable,        // a network device's host did not answer
-    LineLost,           // the line went away: a hang-up, a pulled adapter, a closed connection
-    System,             // any other failure of the system: its text says which
-};
-
-// A failure as the layer reports it: the value, and the system's own code
-// behind it (0 for the values no system call causes), for its text.
-struct SerialFault {
-    SerialError error = SerialError::None;
-    int systemCode = 0;
-};
 
 // The text of a failure: the port's own for NotActive, StringTooLong and
 // BadBaudRate, else the system's text for its code.
