@@ -131,7 +131,9 @@ private:
     void loadMessageSet();
     // A message set, or a contest logger's function key file through the
     // preview dialog, into the fields.
-    void loadFile(const QString &path);
+    // withSerial: the set's contest number goes into its field too (the
+    // operator ticked it); otherwise it is left out and the status says so.
+    void loadFile(const QString &path, bool withSerial = false);
     void importLoggerFile(const QString &path, const QByteArray &contents);
     void fillFields(const KeyerContents &set);
     // The Actions menu's list of the sets loaded or saved last.
@@ -150,7 +152,7 @@ private:
     void showDifferences();
     void restoreBackup();
     void saveFrameLog();
-    bool loadMessageSetFile(const QString &path);
+    bool loadMessageSetFile(const QString &path, bool withSerial);
 
     // Settings (mainwindow_settings.cpp).
     bool loadSettings();

@@ -123,14 +123,15 @@ void MainWindow::restoreBackup()
     if (!m_restoreAction->isEnabled())
         return;
     const QString folder = m_session->backupFolder();
-    auto *dialog = new RestoreDialog(backups::list(folder), folder, this);
+    auto *dialog = new RestoreDialog(backups::list(folder), folder,
+                                     m_session->model().setting(civ::SettingKind::PresentNumber) != nullptr, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
         const std::optional<backups::Backup> chosen =
             result == QDialog::Accepted ? dialog->chosen() : std::nullopt;
         // Into the fields as a loaded set goes, while editing is allowed.
         if (chosen && m_restoreAction->isEnabled())
-            guarded([&] { loadMessageSetFile(chosen->path); });
+            guarded([&] { loadMessageSetFile(chosen->path, dialog->withSerial()); });
     });
     dialog->open();
 }

@@ -92,17 +92,22 @@ void MainWindow::loadMessageSet()
 {
     if (!m_loadSetAction->isEnabled())
         return;
+    // The contest number is the rig's running count: a set's number goes
+    // into its field only when the operator ticks it at this moment.
+    messages::FileCheck withSerial{QStringLiteral("Write the &contest number too"), false};
+    const bool hasSerial = m_session->model().setting(civ::SettingKind::PresentNumber) != nullptr;
     const QString path = messages::chooseFile(this, messages::FileAction::Open, QStringLiteral("Load messages from file"),
-                                              SettingsStore::messageFolder(), LoadFilter);
+                                              SettingsStore::messageFolder(), LoadFilter, QString(),
+                                              hasSerial ? &withSerial : nullptr);
     if (path.isEmpty())
         return;
     SettingsStore::setMessageFolder(QFileInfo(path).absolutePath());
-    loadFile(path);
+    loadFile(path, withSerial.checked);
 }
 
 // A logger's file goes through the preview; a message set straight into
 // the fields. Either is remembered among the recent sets once loaded.
-void MainWindow::loadFile(const QString &path)
+void MainWindow::loadFile(const QString &path, bool withSerial)
 {
     QString error;
     const std::optional<QByteArray> contents = loggerkeys::readFile(path, &error);
@@ -114,21 +119,32 @@ void MainWindow::loadFile(const QString &path)
         importLoggerFile(path, *contents);
         return;
     }
-    if (loadMessageSetFile(path))
+    if (loadMessageSetFile(path, withSerial))
         SettingsStore::addRecentSet(QFileInfo(path).absoluteFilePath());
 }
 
 // A set, or a backup, into the fields; nothing is written to the rig.
-bool MainWindow::loadMessageSetFile(const QString &path)
+bool MainWindow::loadMessageSetFile(const QString &path, bool withSerial)
 {
     QStringList errors, notes;
-    const std::optional<KeyerContents> set = messageset::load(path, m_session->model(), &errors, &notes);
+    std::optional<KeyerContents> set = messageset::load(path, m_session->model(), &errors, &notes);
     if (!set) {
         messages::show(this, QMessageBox::Critical, windowTitle(),
                        QStringLiteral("%1 was not loaded:\n%2").arg(path, firstLines(errors)));
         return false;
     }
+    // A set's contest number (every backup holds one) would set a running
+    // contest's count back: its field keeps the rig's number unless the
+    // operator asked for the set's.
+    const civ::SettingKind serial = civ::SettingKind::PresentNumber;
+    const std::optional<int> number = set->setting(serial);
+    const bool leftOut = number && !withSerial && m_session->model().setting(serial);
+    if (leftOut)
+        set->settings.remove(serial);
     fillFields(*set);
+    if (leftOut)
+        setStatus(1, QStringLiteral("Contest number %1 of the set left out; \"Write the contest number too\" takes it")
+                         .arg(*number));
     // A set made for another rig: what was loaded, and what was not.
     if (!notes.isEmpty())
         messages::show(this, QMessageBox::Information, windowTitle(),
