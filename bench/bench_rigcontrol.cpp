@@ -135,7 +135,9 @@ void ReadAndStore(int Baud, const std::string &Model = "IC-756Pro2", bool ReadBa
     }
     const QString model = QString::fromStdString(Model);
     const QByteArray readLabel = "full read, " + model.toLatin1();
-    const QByteArray storeLabel = (ReadBack ? "store all + read-back, " : "store all, read-back off, ") + model.toLatin1();
+    // A rig whose facts are second-hand reads back whatever the option says.
+    const bool readsBack = ReadBack || civ::findRigModel(model)->readsBack;
+    const QByteArray storeLabel = (readsBack ? "store all + read-back, " : "store all, read-back off, ") + model.toLatin1();
     Line line(sim, Baud, model);
     if (!line.open()) {
         std::printf("the port did not open\n");
