@@ -147,14 +147,17 @@ private:
     void loadMessageSet();
     // A message set, or a contest logger's function key file through the
     // preview dialog, into the fields.
-    void loadFile(const QString &path);
+    // withSerial: the set's contest number goes into its field too (the
+    // operator ticked it); otherwise it is left out and the status says so.
+    void loadFile(const QString &path, bool withSerial = false);
     void importLoggerFile(const QString &path, const QByteArray &contents);
     // "Save messages for a logger...": the fields as a logger's keys.
     void addLoggerExportAction();
     void saveForLogger();
     // Fills the fields from a set and says what was filled from where
-    // (source: a file's path, "the backup of ...").
-    void fillFields(const KeyerContents &set, const QString &source);
+    // (source: a file's path, "the backup of ..."; leftOut: what of the set
+    // was kept out of the fields, said after it).
+    void fillFields(const KeyerContents &set, const QString &source, const QString &leftOut = QString());
     // The Actions menu's list of the sets loaded or saved last.
     void buildRecentSetsMenu();
     void showRecentSets();
@@ -172,8 +175,7 @@ private:
     void restoreBackup();
     void saveFrameLog();
     // source: how the result names the file; its path when empty.
-    bool loadMessageSetFile(const QString &path, const QString &source = QString());
-
+    bool loadMessageSetFile(const QString &path, bool withSerial, const QString &source = QString());
     // Ctrl+A or Ctrl+X pressed in a field before the operator chose what they
     // do there: asks, keeps the answer, and then does what the key does.
     void askStoreKeys(QAction *pressed, QComboBox *field);

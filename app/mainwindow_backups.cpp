@@ -134,7 +134,8 @@ void MainWindow::restoreBackup()
     if (!m_restoreAction->isEnabled())
         return;
     const QString folder = m_session->backupFolder();
-    auto *dialog = new RestoreDialog(backups::list(folder), folder, this);
+    auto *dialog = new RestoreDialog(backups::list(folder), folder,
+                                     m_session->model().setting(civ::SettingKind::PresentNumber) != nullptr, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
         const std::optional<backups::Backup> chosen =
@@ -142,9 +143,9 @@ void MainWindow::restoreBackup()
         // Into the fields as a loaded set goes, while editing is allowed.
         if (chosen && m_restoreAction->isEnabled())
             guarded([&] {
-                loadMessageSetFile(chosen->path, QStringLiteral("the backup of %1")
-                                                     .arg(chosen->time.toLocalTime().toString(
-                                                         QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
+                loadMessageSetFile(chosen->path, dialog->withSerial(),
+                                   QStringLiteral("the backup of %1")
+                                       .arg(chosen->time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
             });
     });
     dialog->open();

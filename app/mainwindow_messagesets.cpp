@@ -122,17 +122,22 @@ void MainWindow::loadMessageSet()
 {
     if (!m_loadSetAction->isEnabled())
         return;
+    // The contest number is the rig's running count: a set's number goes
+    // into its field only when the operator ticks it at this moment.
+    messages::FileCheck withSerial{QStringLiteral("Write the &contest number too"), false};
+    const bool hasSerial = m_session->model().setting(civ::SettingKind::PresentNumber) != nullptr;
     const QString path = messages::chooseFile(this, messages::FileAction::Open, QStringLiteral("Load messages from file"),
-                                              SettingsStore::messageFolder(), LoadFilter);
+                                              SettingsStore::messageFolder(), LoadFilter, QString(),
+                                              hasSerial ? &withSerial : nullptr);
     if (path.isEmpty())
         return;
     SettingsStore::setMessageFolder(QFileInfo(path).absolutePath());
-    loadFile(path);
+    loadFile(path, withSerial.checked);
 }
 
 // A logger's file goes through the preview; a message set straight into
 // the fields. Either is remembered among the recent sets once loaded.
-void MainWindow::loadFile(const QString &path)
+void MainWindow::loadFile(const QString &path, bool withSerial)
 {
     QString error;
     const std::optional<QByteArray> contents = loggerkeys::readFile(path, &error);
@@ -152,21 +157,31 @@ void MainWindow::loadFile(const QString &path)
                        QStringLiteral("%1 was not loaded:\n%2").arg(path, loggerkeys::notALoggerFileText(what)));
         return;
     }
-    if (loadMessageSetFile(path))
+    if (loadMessageSetFile(path, withSerial))
         SettingsStore::addRecentSet(QFileInfo(path).absoluteFilePath());
 }
 
 // A set, or a backup, into the fields; nothing is written to the rig.
-bool MainWindow::loadMessageSetFile(const QString &path, const QString &source)
+bool MainWindow::loadMessageSetFile(const QString &path, bool withSerial, const QString &source)
 {
     QStringList errors, notes;
-    const std::optional<KeyerContents> set = messageset::load(path, m_session->model(), &errors, &notes);
+    std::optional<KeyerContents> set = messageset::load(path, m_session->model(), &errors, &notes);
     if (!set) {
         messages::show(this, QMessageBox::Critical, windowTitle(),
                        QStringLiteral("%1 was not loaded:\n%2").arg(path, firstLines(errors)));
         return false;
     }
-    fillFields(*set, source.isEmpty() ? QDir::toNativeSeparators(path) : source);
+    // A set's contest number (every backup holds one) would set a running
+    // contest's count back: its field keeps the rig's number unless the
+    // operator asked for the set's.
+    const civ::SettingKind serial = civ::SettingKind::PresentNumber;
+    const std::optional<int> number = set->setting(serial);
+    const bool leftOut = number && !withSerial && m_session->model().setting(serial);
+    if (leftOut)
+        set->settings.remove(serial);
+    fillFields(*set, source.isEmpty() ? QDir::toNativeSeparators(path) : source,
+               leftOut ? QStringLiteral("contest number %1 left out; \"Write the contest number too\" takes it").arg(*number)
+                       : QString());
     // A set made for another rig: what was loaded, and what was not.
     if (!notes.isEmpty())
         messages::show(this, QMessageBox::Information, windowTitle(),
@@ -174,7 +189,7 @@ bool MainWindow::loadMessageSetFile(const QString &path, const QString &source)
     return true;
 }
 
-void MainWindow::fillFields(const KeyerContents &set, const QString &source)
+void MainWindow::fillFields(const KeyerContents &set, const QString &source, const QString &leftOut)
 {
     for (auto it = set.memories.begin(); it != set.memories.end(); ++it)
         m_rows->showRigText(it.key(), it.value());
@@ -183,12 +198,16 @@ void MainWindow::fillFields(const KeyerContents &set, const QString &source)
     // What came from where, and that the rig does not hold it yet; a read
     // replaces the fields, and with them this.
     QString filled = store::itemsText(setItems(set));
+    QString said;
     if (filled.isEmpty()) {
-        sayResult(QStringLiteral("Nothing filled from %1").arg(source), StatusLife::UntilReady);
-        return;
+        said = QStringLiteral("Nothing filled from %1").arg(source);
+    } else {
+        filled[0] = filled[0].toUpper();
+        said = QStringLiteral("%1 filled from %2; not stored yet").arg(filled, source);
     }
-    filled[0] = filled[0].toUpper();
-    sayResult(QStringLiteral("%1 filled from %2; not stored yet").arg(filled, source), StatusLife::UntilReady);
+    if (!leftOut.isEmpty())
+        said += QStringLiteral("; ") + leftOut;
+    sayResult(said, StatusLife::UntilReady);
 }
 
 // The preview shows what goes where and what is left out; only its

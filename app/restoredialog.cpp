@@ -2,6 +2,7 @@
 
 #include "rigmodels.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -9,7 +10,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-RestoreDialog::RestoreDialog(const QList<backups::Backup> &found, const QString &folder, QWidget *parent)
+RestoreDialog::RestoreDialog(const QList<backups::Backup> &found, const QString &folder, bool hasSerial,
+                             QWidget *parent)
     : QDialog(parent), m_backups(found)
 {
     setObjectName(QStringLiteral("restoreDialog"));
@@ -43,6 +45,14 @@ RestoreDialog::RestoreDialog(const QList<backups::Backup> &found, const QString 
     m_list->setMinimumWidth(560);
     layout->addWidget(m_list);
 
+    // A backup holds the contest number the rig had then; the contest has
+    // counted on since, so it goes into the field only when ticked now.
+    if (hasSerial) {
+        m_withSerial = new QCheckBox(QStringLiteral("Write the &contest number too"), this);
+        m_withSerial->setObjectName(QStringLiteral("restoreWithSerial"));
+        layout->addWidget(m_withSerial);
+    }
+
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     layout->addWidget(m_buttons);
     QPushButton *ok = m_buttons->button(QDialogButtonBox::Ok);
@@ -67,4 +77,9 @@ std::optional<backups::Backup> RestoreDialog::chosen() const
     if (row < 0 || row >= m_backups.size() || !m_backups.at(row).contents)
         return std::nullopt;
     return m_backups.at(row);
+}
+
+bool RestoreDialog::withSerial() const
+{
+    return m_withSerial && m_withSerial->isChecked();
 }

@@ -10,6 +10,7 @@
 
 #include <optional>
 
+class QCheckBox;
 class QDialogButtonBox;
 class QTreeWidget;
 
@@ -17,15 +18,21 @@ class RestoreDialog : public QDialog {
     Q_OBJECT
 
 public:
-    RestoreDialog(const QList<backups::Backup> &found, const QString &folder, QWidget *parent = nullptr);
+    // hasSerial: the rig has a contest number, which the dialog offers to
+    // take from the backup (off unless ticked).
+    RestoreDialog(const QList<backups::Backup> &found, const QString &folder, bool hasSerial,
+                  QWidget *parent = nullptr);
 
     // Selects the backup in row `row` of the list.
     void setCurrentRow(int row);
     // The selected backup, if any.
     std::optional<backups::Backup> chosen() const;
+    // The operator ticked "Write the contest number too".
+    bool withSerial() const;
 
 private:
     QList<backups::Backup> m_backups;
     QTreeWidget *m_list = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
+    QCheckBox *m_withSerial = nullptr;
 };

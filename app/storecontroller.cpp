@@ -56,7 +56,11 @@ StoreController::StoreController(RigSession &session, MemoryRows &rows, const Co
 
 void StoreController::storeMemory(int number)
 {
-    m_session.storeMemory(number, m_rows.field(number)->currentText());
+    // A rig with a count-up switch per memory stores the memory's switch
+    // with it, where the operator changed it.
+    const std::optional<int> switches =
+        m_settings ? m_settings->value(civ::SettingKind::CountUp) : std::optional<int>();
+    m_session.storeMemory(number, m_rows.field(number)->currentText(), switches);
 }
 
 bool StoreController::storeAll()

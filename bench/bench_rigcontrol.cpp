@@ -121,9 +121,10 @@ rigsim::Options SimulatedRig(int Baud, const std::string &Model = "IC-756Pro2")
     return o;
 }
 
-// With ReadBack every write is read back and compared, as on a rig whose
-// facts are not published first-hand; its figure counts its own wire time,
-// the read-backs included.
+// With ReadBack every write is read back and compared, as every store is
+// unless the operator turns it off (and always on a rig whose facts are not
+// published first-hand); its figure counts its own wire time, the
+// read-backs included. Without it, each write takes the rig's OK alone.
 void ReadAndStore(int Baud, const std::string &Model = "IC-756Pro2", bool ReadBack = false)
 {
     rigsim::Options o = SimulatedRig(Baud, Model);
@@ -134,7 +135,9 @@ void ReadAndStore(int Baud, const std::string &Model = "IC-756Pro2", bool ReadBa
     }
     const QString model = QString::fromStdString(Model);
     const QByteArray readLabel = "full read, " + model.toLatin1();
-    const QByteArray storeLabel = (ReadBack ? "store all + read-back, " : "store all, ") + model.toLatin1();
+    // A rig whose facts are second-hand reads back whatever the option says.
+    const bool readsBack = ReadBack || civ::findRigModel(model)->readsBack;
+    const QByteArray storeLabel = (readsBack ? "store all + read-back, " : "store all, read-back off, ") + model.toLatin1();
     Line line(sim, Baud, model);
     if (!line.open()) {
         std::printf("the port did not open\n");

@@ -84,7 +84,7 @@ std::vector<KeyerSetting> mk2Settings(KeyerSetting speed)
     return {speed,
             {SettingKind::NumberStyle, {0x1A, 0x05, 0x02, 0x08}, ValueCoding::Byte, 0, 4, "Short numbers style",
              LaterStyles},
-            {SettingKind::CountUp, {0x1A, 0x05, 0x02, 0x09}, ValueCoding::SwitchPerMemory, 0, 0xFF, "Tri&g"},
+            {SettingKind::CountUp, {0x1A, 0x05, 0x02, 0x09}, ValueCoding::SwitchPerMemory, 0, 0xFF, "Count &up"},
             {SettingKind::PresentNumber, {0x1A, 0x05, 0x02, 0x17}, ValueCoding::Bcd, 1, 9999, "Current Serial Nr"}};
 }
 }  // namespace

@@ -38,12 +38,14 @@ void TestCliLog::logHoldsEveryFrameInOrder()
         (line.section(QLatin1Char(' '), 1, 1) == QLatin1String(">") ? sent : received) << frame.mid(4, frame.size() - 5);
     }
     QList<QByteArray> expected = ReadBodies("IC-756Pro");
-    expected << MemoryWrite(3, "AGN", 55);
+    expected << MemoryWrite(3, "AGN", 55) << Hex("1A 02 03");
     QCOMPARE(sent, expected);
     QCOMPARE(Bodies(*sim_), expected);
-    // Each frame's echo, then the rig's answer: the last is the OK.
+    // Each frame's echo, then the rig's answer: the write's OK, then the
+    // memory read back.
     QCOMPARE(received.size(), 2 * sent.size());
-    QCOMPARE(received.last(), Hex("FB"));
+    QCOMPARE(received.at(received.size() - 3), Hex("FB"));
+    QCOMPARE(received.last(), MemoryWrite(3, "AGN", 55));
 
     // A log that cannot be written stops the command before the port opens.
     const std::size_t frames = sim_->receivedFrames().size();

@@ -214,7 +214,8 @@ void TestCliOptions::help()
 {
     const Run r = Cli({"--help"});
     QCOMPARE(r.status, 0);
-    for (const char *command : {"read [--json]", "write [--verify] [--m1 TEXT]", "save FILE", "load FILE [--all] [--dry-run] [--verify]"})
+    for (const char *command : {"read [--json]", "write [--no-verify] [--m1 TEXT]", "save FILE",
+                                "load FILE [--all] [--dry-run] [--with-serial] [--no-verify]", "diff FILE [--with-serial]"})
         QVERIFY2(r.out.contains(QLatin1String(command)), command);
     // Every exit status the program ends with, each with its meaning.
     const QString status = r.out.mid(r.out.indexOf(QLatin1String("Exit status:"))).simplified();

@@ -125,8 +125,8 @@ void TestBackups::sessionKeepsTheRigBeforeItsFirstWrite()
     QVERIFY(session_->storeAll(values));
     QTRY_COMPARE(finished.count(), 1);
 
-    // Both writes left with the backup already on disk.
-    QCOMPARE(link_->backupsAtSend.mid(reads), (QList<int>{1, 1}));
+    // Both writes (each with its read-back) left with the backup already on disk.
+    QCOMPARE(link_->backupsAtSend.mid(reads), (QList<int>{1, 1, 1, 1}));
     QCOMPARE(kept.count(), 1);
     const QString path = kept.first().at(0).toString();
     QVERIFY(kept.first().at(1).toBool());

@@ -237,6 +237,14 @@ void TestSerialLink::storeWaitsForTheRigItself()
     QCOMPARE(ended.count(), 0);
 
     peer_->send(Hex("5C FB FD"));
+    // Then the read-back, which only the rig's own reply confirms.
+    QByteArray asked;
+    QTRY_VERIFY((asked += peer_->receiveUntilQuiet(0, 100)).endsWith(Hex("FE FE 5C E0 1A 02 01 FD")));
+    const QByteArray held = Hex("1A 02 01") + QByteArray("CQ").leftJustified(55, ' ');
+    peer_->send(Hex("FE FE E0 64") + held + Hex("FD"));
+    QTest::qWait(50);
+    QCOMPARE(finished.count(), 0);
+    peer_->send(Hex("FE FE E0 5C") + held + Hex("FD"));
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(finished.at(0).at(0).toBool(), true);
     QCOMPARE(FailureTexts(ended), QStringList{QString()});

@@ -77,7 +77,7 @@ void TestRigsimProgram::helpListsTheOptions()
          {"--model", "--address", "--mem1", "--mem8", "--speed", "--style", "--trigger",
           "--serial", "--freq", "--link", "--no-echo", "--rate", "--seed", "--delay", "--baud", "--split",
           "--noise", "--ng", "--silent", "--silent-after", "--drop-after", "--state-file",
-          "--log", "--list-models"})
+          "--log", "--list-models", "--pad", "--twice", "--twice-gap", "--late-by"})
         QVERIFY2(help.contains(QLatin1String(option)), option);
 }
 
@@ -106,6 +106,9 @@ void TestRigsimProgram::badArguments_data()
     QTest::newRow("rate not a number") << QStringList{"--rate", "fast"};
     QTest::newRow("rate negative") << QStringList{"--rate=-1200"};
     QTest::newRow("unknown option") << QStringList{"--bogus"};
+    QTest::newRow("pad of two bytes") << QStringList{"--pad", "0000"};
+    QTest::newRow("pad not hex") << QStringList{"--pad", "zz"};
+    QTest::newRow("twice gap negative") << QStringList{"--twice-gap=-300"};
 }
 
 void TestRigsimProgram::badArguments()

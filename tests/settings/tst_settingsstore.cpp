@@ -25,6 +25,8 @@ private slots:
     void fileThatIsNoRegularFile();
     void unreadableFileIsNotDamaged();
     void recentSets();
+    void readBackIsOnUnlessTurnedOff_data();
+    void readBackIsOnUnlessTurnedOff();
 
 private:
     // Writes `contents` as the whole settings file.
@@ -183,6 +185,25 @@ void TestSettingsStore::recentSets()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_->path());
     writeFile("[General]\nrecentsets=@Variant(\\0\\0\\0\\x2\\0\\0\\0\\x5)\n");
     QCOMPARE(SettingsStore::recentSets(), QStringList());
+}
+
+void TestSettingsStore::readBackIsOnUnlessTurnedOff_data()
+{
+    QTest::addColumn<QByteArray>("line");  // empty: no readback line
+    QTest::addColumn<bool>("on");
+    QTest::newRow("not stored") << QByteArray() << true;
+    QTest::newRow("true") << QByteArray("readback=true\n") << true;
+    QTest::newRow("false") << QByteArray("readback=false\n") << false;
+    // A damaged value keeps the default: confirmed by the rig's contents.
+    QTest::newRow("damaged") << QByteArray("readback=0\n") << true;
+}
+
+// Every store is read back unless the operator turned it off.
+void TestSettingsStore::readBackIsOnUnlessTurnedOff()
+{
+    QFETCH(QByteArray, line);
+    writeFile("[General]\nport=COM1\n" + line);
+    QTEST(SettingsStore::readBack(), "on");
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)

@@ -96,6 +96,29 @@ void TestCountUpWindow::switchesShowTheRigAndStoreWhatChanged()
     QCOMPARE(switchFrames, (QList<QByteArray>{"1a 05 02 12 01", "1a 05 02 12"}));
     QCOMPARE(Spoken(group, QAccessible::Description), QString());
     QVERIFY(boxes.texts.isEmpty());
+
+    // Store M5 (Ctrl+E from its field) writes M5's switch with M5 where the
+    // operator changed it, and no other switch; the column says what it is.
+    QCOMPARE(group->title(), QStringLiteral("Count &up"));
+    QTest::mouseClick(switchBox(w, 5), Qt::LeftButton);
+    QTest::mouseClick(switchBox(w, 6), Qt::LeftButton);
+    memoryField(w, 5)->setFocus();
+    QTest::keyClicks(memoryField(w, 5), QStringLiteral("5NN"));
+    const qsizetype sent = Bodies(*sim).size();
+    QTest::keyClick(memoryField(w, 5), Qt::Key_E, Qt::ControlModifier);
+    QTRY_COMPARE(sim->device().countUp, 0b11101);
+    QTRY_VERIFY(!w.session()->isStoring());
+    QList<QByteArray> itemFrames;
+    for (const QByteArray &body : Bodies(*sim).mid(sent))
+        if (body.startsWith("1a 05 02"))
+            itemFrames << body;
+    QCOMPARE(itemFrames, (QList<QByteArray>{"1a 05 02 13 01", "1a 05 02 13"}));
+    QCOMPARE(QString::fromStdString(sim->device().memories.at(4)).trimmed(), QStringLiteral("5NN"));
+    QCOMPARE(w.statusText(1), QStringLiteral("Stored: M5 and the count up"));
+    // M6's switch stays changed and marked until it is stored.
+    QVERIFY(switchBox(w, 6)->isChecked());
+    QCOMPARE(Spoken(group, QAccessible::Description),
+             QStringLiteral("differs from the rig: it holds switches on in M1, M3, M4, M5"));
 }
 
 QTEST_MAIN(TestCountUpWindow)

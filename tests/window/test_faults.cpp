@@ -72,6 +72,8 @@ private slots:
     void slowRigAt1200Baud();
     void ngForEveryWrite();
     void silenceForEveryWrite();
+    void strayOkNeverStores_data();
+    void strayOkNeverStores();
     void closedWhileStoreWaits();
     void settingsCannotBeWritten();
 
@@ -197,7 +199,7 @@ void TestFaults::lineDropsDuringStoreAll()
     ReadToReady();
     memoryField(w, 2)->setEditText(QStringLiteral("my new text"));
     rigsim::Faults drop;
-    drop.dropAfterFrames = 2;  // M1 and M2 are written, then the line goes
+    drop.dropAfterFrames = 4;  // M1 and M2 are written and read back, then the line goes
     sim_->setFaults(drop);
     QVERIFY(StoreEnds([&] { storeAllButton(w)->click(); }));
     QVERIFY(!w.port()->isActive());
@@ -314,6 +316,53 @@ void TestFaults::silenceForEveryWrite()
     QCOMPARE(w.statusText(1), each.join(QStringLiteral("; ")));
     QCOMPARE(memoryField(w, 3)->currentText(), QStringLiteral("unheard"));
     QVERIFY(memoryField(w, 1)->isEnabled());
+    QVERIFY(boxes_->texts.isEmpty());
+}
+
+void TestFaults::strayOkNeverStores_data()
+{
+    QTest::addColumn<int>("lateMs");      // M1's OK comes this much later; 0: in time
+    QTest::addColumn<int>("twiceGapMs");  // M1's OK comes again this much after it; -1: once
+    QTest::newRow("M1's OK 4.3 s late") << 4300 << -1;
+    QTest::newRow("M1's OK 5.5 s late") << 5500 << -1;
+    QTest::newRow("M1's OK doubled 0.3 s later") << 0 << 300;
+}
+
+// M2 is never answered, its read-back neither; M1's OK comes late or
+// twice, while M2 waits. Store all never says "Stored: ...", names M2, and
+// M2's field keeps its text.
+void TestFaults::strayOkNeverStores()
+{
+    QFETCH(int, lateMs);
+    QFETCH(int, twiceGapMs);
+    StartOn(rigsim::Options{}, QStringLiteral("IC-756Pro2"));
+    ReadToReady();
+    MainWindow &w = *window_;
+    rigsim::Faults faults;
+    if (lateMs > 0)
+        faults.lateCommands = {{0x1A, 0x02, 0x01, 0x41}};  // the write "A", not a read
+    faults.lateMs = lateMs;
+    if (twiceGapMs >= 0)
+        faults.twiceCommands = {{0x1A, 0x02, 0x01, 0x41}};
+    faults.twiceGapMs = std::max(twiceGapMs, 0);
+    faults.silentCommands = {{0x1A, 0x02, 0x02}};  // M2's write and its read-back
+    sim_->setFaults(faults);
+    memoryField(w, 1)->setEditText(QStringLiteral("A"));
+    memoryField(w, 2)->setEditText(QStringLiteral("B"));
+    QSignalSpy status(&w, &MainWindow::statusChanged);
+    QVERIFY(StoreEnds([&] { storeAllButton(w)->click(); }));
+    QStringList shown;
+    for (const QList<QVariant> &call : status)
+        if (call.at(0).toInt() == 1)
+            shown << call.at(1).toString();
+    QVERIFY2(shown.filter(QStringLiteral("Stored")).isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
+    QVERIFY2(w.statusText(1).contains(QStringLiteral("Error writing M2: the rig did not confirm")),
+             qPrintable(w.statusText(1)));
+    QCOMPARE(w.statusText(1).contains(QStringLiteral("Error writing M1: no answer from the rig")), lateMs > 0);
+    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("B"));
+    QCOMPARE(QString::fromStdString(sim_->device().memories.at(1)).trimmed(), QStringLiteral("TU 5NN"));
+    // M2 stays marked as differing from the rig.
+    QVERIFY(named<QLabel>(w, QStringLiteral("memoryLabel2"))->property("differsFromRig").toBool());
     QVERIFY(boxes_->texts.isEmpty());
 }
 

@@ -177,7 +177,9 @@ void TestMessageSets::loadFillsTheFieldsOnly()
     QCOMPARE(keySpeedSpin(w)->value(), 40);
     QCOMPARE(numberStyleGroup(w)->currentIndex(), 1);
     QCOMPARE(triggerGroup(w)->currentIndex(), 0);
-    QCOMPARE(serialNumberSpin(w)->value(), 77);
+    // The set's contest number only when ticked; the rig's count stands, and the status says so.
+    QCOMPARE(serialNumberSpin(w)->value(), 1234);
+    QCOMPARE(w.statusText(1), QStringLiteral("Contest number 77 of the set left out; \"Write the contest number too\" takes it"));
     QCOMPARE(sim_->receivedFrames().size(), frames);  // nothing went to the rig
     QVERIFY(boxes_->texts.isEmpty());
     // A fresh read replaces the fields, and with them the note.

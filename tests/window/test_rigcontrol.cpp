@@ -652,16 +652,14 @@ void TestRigControl::storeAll()
         settings << "1a 05 " + items.last().toLatin1() + " 00 42";
     }
     QList<QByteArray> bodies = Bodies(*sim_).mid(int(before));
-    // A rig that reads back follows each write with the read of its item.
-    if (w.session()->model().readsBack) {
-        QCOMPARE(bodies.size(), 2 * (memories + settings.size()));
-        QList<QByteArray> writes;
-        for (qsizetype i = 0; i + 1 < bodies.size(); i += 2) {
-            QVERIFY2(bodies.at(i).startsWith(bodies.at(i + 1) + ' '), bodies.at(i + 1).constData());
-            writes << bodies.at(i);
-        }
-        bodies = writes;
+    // Each write is followed by the read of its item.
+    QCOMPARE(bodies.size(), 2 * (memories + settings.size()));
+    QList<QByteArray> writes;
+    for (qsizetype i = 0; i + 1 < bodies.size(); i += 2) {
+        QVERIFY2(bodies.at(i).startsWith(bodies.at(i + 1) + ' '), bodies.at(i + 1).constData());
+        writes << bodies.at(i);
     }
+    bodies = writes;
     QCOMPARE(bodies.size(), memories + settings.size());
     for (int n = 0; n < memories; ++n) {
         QVERIFY(bodies.at(n).startsWith(QByteArray("1a 02 0") + char('1' + n)));
@@ -757,9 +755,10 @@ void TestRigControl::keySpeedTypedInWpm()
 
 // A text with a character outside the model's table is refused, naming
 // the character, before anything is sent; the field keeps it.
-// "Read back every store": kept in the settings, it makes a store read each
-// item back and name what the rig kept; on a rig that always reads back it
-// is checked and cannot be turned off.
+// "Read back every store": on unless turned off, kept in the settings; a
+// store reads each item back and names what the rig kept. Off, the OK is
+// all there is to go by. On a rig that always reads back it is checked and
+// cannot be turned off.
 void TestRigControl::readBackOption()
 {
     rigsim::Options o;
@@ -770,24 +769,23 @@ void TestRigControl::readBackOption()
     w.session()->step();
     QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
     QAction *readBack = action(w, QStringLiteral("readBackAction"));
-    QVERIFY(readBack && readBack->isEnabled() && !readBack->isChecked());
+    QVERIFY(readBack && readBack->isEnabled() && readBack->isChecked());
     memoryField(w, 2)->setEditText(QStringLiteral("cq test"));
-    QVERIFY(Stored([&] { storeButton(w, 2)->click(); }));
-    QCOMPARE(w.statusText(1), QStringLiteral("M2 stored"));  // the OK is all there is to go by
-
-    readBack->trigger();
-    QVERIFY(SettingsStore::readBack());
     QVERIFY(Stored([&] { storeButton(w, 2)->click(); }));
     QCOMPARE(w.statusText(1), QStringLiteral("Error writing M2: the rig kept \"CQ TES\""));
 
-    modelAction(w, QStringLiteral("IC-7800"))->trigger();
-    QVERIFY(readBack->isChecked() && !readBack->isEnabled());
-    modelAction(w, QStringLiteral("IC-756Pro"))->trigger();
-    QVERIFY(readBack->isChecked() && readBack->isEnabled());
     readBack->trigger();
     QVERIFY(!SettingsStore::readBack() && !w.session()->readsBack());
+    QVERIFY(Stored([&] { storeButton(w, 2)->click(); }));
+    QCOMPARE(w.statusText(1), QStringLiteral("M2 stored"));  // the OK is all there is to go by
+
     modelAction(w, QStringLiteral("IC-7800"))->trigger();
+    QVERIFY(readBack->isChecked() && !readBack->isEnabled());
     QVERIFY(w.session()->readsBack());
+    modelAction(w, QStringLiteral("IC-756Pro"))->trigger();
+    QVERIFY(!readBack->isChecked() && readBack->isEnabled());
+    readBack->trigger();
+    QVERIFY(SettingsStore::readBack() && w.session()->readsBack());
 }
 
 void TestRigControl::storeRefusesWhatTheModelCannotSend()
@@ -838,8 +836,9 @@ void TestRigControl::storeAllNgForM2Only()
     // cleared by the write of M3).
     QCOMPARE(PanelTexts(status, 1).last(), QStringLiteral("Error writing M2"));
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
-    // The last write is the trigger: the serial number nobody changed is not written.
-    QCOMPARE(Bodies(*sim_).last(), QByteArray("1a 05 48 02"));
+    // The last write is the trigger (then its read-back): the serial number
+    // nobody changed is not written.
+    QCOMPARE(Bodies(*sim_).mid(Bodies(*sim_).size() - 2), (QList<QByteArray>{"1a 05 48 02", "1a 05 48"}));
 }
 
 void TestRigControl::silentRigBoundedWait()
@@ -902,12 +901,13 @@ void TestRigControl::storeDuringStoreDoesNothing()
     QVERIFY(w.isVisible());
 
     // One more store after it: the rig has everything sent before its
-    // answer, and that is the first store's one frame.
+    // answer, and that is the first store's write and its read-back.
     QVERIFY(Stored([&] { storeButton(w, 3)->click(); }));
     const QList<QByteArray> bodies = Bodies(*sim_).mid(int(before));
-    QCOMPARE(bodies.size(), 2);
+    QCOMPARE(bodies.size(), 4);
     QVERIFY(bodies.at(0).startsWith("1a 02 01 "));
-    QVERIFY(bodies.at(1).startsWith("1a 02 03"));
+    QCOMPARE(bodies.at(1), QByteArray("1a 02 01"));
+    QVERIFY(bodies.at(2).startsWith("1a 02 03 "));
 }
 
 // A store goes to the rig it was started for: an address typed while it
@@ -932,7 +932,7 @@ void TestRigControl::storeStaysWithItsRig()
         addressEdit(w)->setAddressText(QStringLiteral("5D"));
     }));
     const std::vector<rigsim::Frame> frames = sim_->receivedFrames();
-    QCOMPARE(frames.size() - before, size_t(5));  // four memories and the key speed
+    QCOMPARE(frames.size() - before, size_t(10));  // four memories and the key speed, each read back
     for (size_t i = before; i < frames.size(); ++i)
         QCOMPARE(frames[i].to, std::uint8_t(0x5C));
     QCOMPARE(Trimmed(sim_->device(0).memories[0]), QStringLiteral("NEW TEXT"));

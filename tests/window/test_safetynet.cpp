@@ -7,9 +7,13 @@
 #include "announcer.h"
 #include "backups.h"
 #include "framelog.h"
+#include "messageset.h"
 #include "restoredialog.h"
 #include "rigfixture.h"
 
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QMutex>
@@ -39,6 +43,8 @@ private slots:
     void backupIsKeptBeforeTheFirstWrite();
     void storeGoesOnWithoutABackup();
     void restoreFillsTheFieldsOnly();
+    void contestNumberOnlyWhenTicked_data();
+    void contestNumberOnlyWhenTicked();
     void differencesAreMarkedUntilStored();
     void closeAsksOnlyWhenSomethingDiffers_data();
     void closeAsksOnlyWhenSomethingDiffers();
@@ -55,6 +61,7 @@ private:
     MainWindow *window_ = nullptr;
     MessageRecorder *boxes_ = nullptr;
     QString answer_;  // the file the "user" picks
+    bool tick_ = false;  // whether the "user" ticks the file dialog's check box
 
     // Each frame the rig received (rigsim's log), with the number of backups
     // on disk at the moment it arrived.
@@ -68,7 +75,9 @@ void TestSafetyNet::initTestCase()
     QVERIFY(dir_.isValid());
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
     messages::setFileChooser(
-        [this](messages::FileAction, const QString &, const QString &, const QString &, messages::FileCheck *) {
+        [this](messages::FileAction, const QString &, const QString &, const QString &, messages::FileCheck *check) {
+            if (check)
+                check->checked = tick_;
             return answer_;
         });
 }
@@ -200,9 +209,12 @@ void TestSafetyNet::restoreFillsTheFieldsOnly()
     QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("5NN FD"));
     QCOMPARE(memoryField(w, 4)->currentText(), QString());
     QCOMPARE(keySpeedSpin(w)->value(), 50);
-    QCOMPARE(serialNumberSpin(w)->value(), 9);
-    // Which fields, from which backup, and that the rig does not hold them yet.
-    const QString filled = QStringLiteral("M1-M4 and the settings filled from the backup of %1; not stored yet")
+    // The backup's contest number stays out unless ticked: the rig's count stands.
+    QCOMPARE(serialNumberSpin(w)->value(), 1234);
+    // Which fields, from which backup, that the rig does not hold them yet,
+    // and that the contest number was left out.
+    const QString filled = QStringLiteral("M1-M4 and the settings filled from the backup of %1; not stored yet; "
+                                          "contest number 9 left out; \"Write the contest number too\" takes it")
                                .arg(now.addDays(-2).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     QCOMPARE(w.statusText(1), filled);
     QCOMPARE(alerts, QStringList{filled});
@@ -210,6 +222,68 @@ void TestSafetyNet::restoreFillsTheFieldsOnly()
     // What the fields show now is not what the rig holds.
     QVERIFY(named<QLabel>(w, QStringLiteral("memoryLabel1"))->property("differsFromRig").toBool());
     QVERIFY(keySpeedGroup(w)->property("differsFromRig").toBool());
+    QVERIFY(boxes_->texts.isEmpty());
+}
+
+void TestSafetyNet::contestNumberOnlyWhenTicked_data()
+{
+    QTest::addColumn<bool>("restore");  // from the backups; else a set file through Load
+    QTest::addColumn<bool>("ticked");   // "Write the contest number too"
+    QTest::addColumn<int>("serial");    // the rig's number after Store all
+    QTest::newRow("restore") << true << false << 80;
+    QTest::newRow("restore, ticked") << true << true << 57;
+    QTest::newRow("load") << false << false << 80;
+    QTest::newRow("load, ticked") << false << true << 57;
+}
+
+// A backup (or set) holds serial=57; the contest has counted on to 80.
+// Restoring or loading it, then Store all, leaves the rig at 80, unless
+// the operator ticked "Write the contest number too".
+void TestSafetyNet::contestNumberOnlyWhenTicked()
+{
+    QFETCH(bool, restore);
+    QFETCH(bool, ticked);
+    QFETCH(int, serial);
+    ReadyOn("IC-756Pro2");
+    MainWindow &w = *window_;
+    rigsim::DeviceState rig = sim_->device();
+    rig.serialNumber = 80;
+    sim_->setDevice(0, rig);
+    w.session()->requestRead();
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(serialNumberSpin(w)->value(), 80);
+    KeyerContents earlier;
+    earlier.model = QStringLiteral("IC-756Pro2");
+    earlier.memories = {{1, QStringLiteral("CQ FD")}};
+    earlier.settings = {{civ::SettingKind::PresentNumber, 57}};
+    if (restore) {
+        QVERIFY(backups::keep(Backups(), earlier, 0x64, QDateTime::currentDateTimeUtc().addDays(-1)).written);
+        action(w, QStringLiteral("restoreAction"))->trigger();
+        auto *dialog = named<RestoreDialog>(w, QStringLiteral("restoreDialog"));
+        auto *box = named<QCheckBox>(*dialog, QStringLiteral("restoreWithSerial"));
+        QVERIFY(!box->isChecked());  // off unless ticked
+        dialog->setCurrentRow(0);
+        if (ticked) {
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Space);
+            QVERIFY(box->isChecked());
+        }
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    } else {
+        answer_ = dir_.filePath(QStringLiteral("contest.txt"));
+        QString error;
+        QVERIFY2(messageset::save(answer_, earlier, &error), qPrintable(error));
+        tick_ = ticked;
+        action(w, QStringLiteral("loadMessagesAction"))->trigger();
+    }
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ FD"));
+    QCOMPARE(serialNumberSpin(w)->value(), ticked ? 57 : 80);
+    QCOMPARE(w.statusText(1).startsWith(QStringLiteral("Contest number 57 of the set left out")), !ticked);
+    storeAllButton(w)->click();
+    QTRY_VERIFY(w.statusText(1).startsWith(QStringLiteral("Stored: ")));
+    QCOMPARE(sim_->device().serialNumber, serial);
+    QCOMPARE(QString::fromStdString(sim_->device().memories.at(0)).trimmed(), QStringLiteral("CQ FD"));
     QVERIFY(boxes_->texts.isEmpty());
 }
 

@@ -30,6 +30,7 @@ private slots:
     void fieldKeepsWhatWasTyped();
     void contestNumberIsTheRigsUnlessChanged();
     void oddContentsReadToReady();
+    void paddingWith00IsNoText();
     void deviceDialogStartsWhereThePortIs();
     void focusLeavesTheExitButton();
     void arrowKeysKeepTheTypedText_data();
@@ -230,6 +231,29 @@ void TestTyped::oddContentsReadToReady()
     QCOMPARE(w.statusText(1), store::unsendableText(2, QChar::ReplacementCharacter));
     QCOMPARE(sim_->receivedFrames().size(), frames);
     QCOMPARE(RigMemory(2).trimmed(), QByteArray("TU \xE9T"));
+}
+
+// A rig that pads its memories with 00: "CQ TEST" reads as it is, not
+// marked, and stores again with its read-back; a 00 inside a text is the
+// rig's own and stays marked.
+void TestTyped::paddingWith00IsNoText()
+{
+    rigsim::DeviceOptions rig = Rig("IC-756Pro2");
+    rig.padByte = 0x00;
+    rig.memories[0] = "CQ TEST";
+    ReadyOn(rig, [](rigsim::DeviceState &state) { state.memories[1] = std::string("TU\0" "5NN", 6) + std::string(49, '\0'); });
+    if (QTest::currentTestFailed())
+        return;
+    MainWindow &w = *window_;
+    QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ TEST"));
+    QVERIFY(!named<QLabel>(w, QStringLiteral("memoryLabel1"))->property("differsFromRig").toBool());
+    QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("TU\uFFFD5NN"));
+    QVERIFY(named<QLabel>(w, QStringLiteral("memoryLabel2"))->property("differsFromRig").toBool());
+    memoryField(w, 1)->setFocus();
+    QTest::keyClicks(memoryField(w, 1), QStringLiteral(" K1ABC"));
+    QTest::keyClick(memoryField(w, 1), Qt::Key_S, Qt::ControlModifier);
+    QTRY_COMPARE(w.statusText(1), QStringLiteral("M1 stored"));
+    QCOMPARE(RigMemory(1).trimmed(), QByteArray("CQ TEST K1ABC"));  // sent padded with blanks
 }
 
 // "Choose device..." opens on the port's device; OK without a change

@@ -203,7 +203,7 @@ std::string parseCommandLine(const std::vector<std::string> &args, CommandLine &
         } else if (name == "--pad") {
             if (!takeValue())
                 return "--pad needs a hex byte";
-            if (!toLong(value, 0, 0xFF, v, 16))
+            if (value.empty() || value.size() > 2 || !toLong(value, 0, 0xFF, v, 16))
                 return "--pad needs one hex byte 00..FF, not \"" + value + "\"";
             current().padByte = static_cast<std::uint8_t>(v);
         } else if (name == "--real-length") {
