@@ -98,7 +98,7 @@ loggerkeys::Format LoggerExportDialog::format() const
 loggerkeys::ExportChoices LoggerExportDialog::choices() const
 {
     loggerkeys::ExportChoices choices;
-    choices.searchAndPounce = format() == loggerkeys::Format::Not1mm && m_pageChoice->currentIndex() == 1;
+    choices.searchAndPounce = m_pageChoice->isEnabled() && m_pageChoice->currentIndex() == 1;
     // TLF keeps no captions.
     if (format() != loggerkeys::Format::Tlf)
         for (int i = 0; i < m_captions.size(); ++i)
@@ -138,8 +138,8 @@ void LoggerExportDialog::chooseSearchAndPounce(bool on)
 
 void LoggerExportDialog::update()
 {
-    const bool not1mm = format() == loggerkeys::Format::Not1mm;
-    m_pageChoice->setEnabled(not1mm);
+    // The loggers whose keys have a Run and a Search-and-Pounce page.
+    m_pageChoice->setEnabled(format() == loggerkeys::Format::Not1mm || format() == loggerkeys::Format::N1mm);
     for (QLineEdit *edit : m_captions)
         edit->setEnabled(format() != loggerkeys::Format::Tlf);
     QStringList notes, errors;

@@ -787,10 +787,12 @@ std::optional<QByteArray> exportSet(const KeyerContents &set, Format format, con
 
     switch (format) {
     case Format::N1mm: {
-        // N1MM numbers its keys by the place of the line: in a new file every
-        // memory up to the last gets its line, empty where the set has no
-        // text; in an existing one the message of the nth key line is
-        // replaced, its label kept.
+        // N1MM numbers its keys by the place of the line (the Search-and-
+        // Pounce keys after the twelve Run keys): in a new file every key up
+        // to the last gets its line, empty where the set has no text; in an
+        // existing one the message of the nth key line is replaced, its
+        // label kept.
+        const int offset = choices.searchAndPounce ? KeysPerBank : 0;
         if (isNew)
             lines << withEnd("# " + heading.toUtf8(), end);
         QList<int> keyLines;
@@ -799,19 +801,21 @@ std::optional<QByteArray> exportSet(const KeyerContents &set, Format format, con
             if (!t.isEmpty() && !t.startsWith('#'))
                 keyLines << i;
         }
-        for (int memory = 1; memory <= last; ++memory) {
-            const QString text = texts.value(memory);
-            if (memory <= keyLines.size()) {
-                if (!texts.contains(memory))
+        for (int place = 1; place <= last + offset; ++place) {
+            const int memory = place - offset;
+            const bool hasText = memory >= 1 && texts.contains(memory);
+            if (place <= keyLines.size()) {
+                if (!hasText)
                     continue;
-                QByteArray &line = lines[keyLines.at(memory - 1)];
+                QByteArray &line = lines[keyLines.at(place - 1)];
                 const QByteArray body = line.trimmed();
                 const qsizetype comma = body.indexOf(',');
                 const QByteArray label = choices.captions.contains(memory) ? captionFor(choices, memory).toUtf8()
                                                                           : (comma < 0 ? body : body.left(comma));
-                line = withEnd(label + ',' + text.toUtf8(), end);
+                line = withEnd(label + ',' + texts.value(memory).toUtf8(), end);
             } else {
-                lines << withEnd(QStringLiteral("%1,%2").arg(captionFor(choices, memory), text).toUtf8(), end);
+                const QString label = memory >= 1 ? captionFor(choices, memory) : QStringLiteral("F%1").arg(place);
+                lines << withEnd(QStringLiteral("%1,%2").arg(label, texts.value(memory)).toUtf8(), end);
                 keyLines << int(lines.size() - 1);
             }
         }

@@ -184,7 +184,8 @@ std::optional<KeyerContents> toMessageSet(const QList<LoggerKey> &keys, Format f
                                           QStringList *notes, QStringList *errors, QStringList *callKeys = nullptr);
 
 struct ExportChoices {
-    // Not1MM: write the Search-and-Pounce page's lines (S|...) instead of Run's.
+    // Write the Search-and-Pounce keys instead of Run's: Not1MM's S|...
+    // lines, N1MM's lines after its twelve Run keys.
     bool searchAndPounce = false;
     // A caption for each memory's key, where the logger keeps one (N1MM's
     // label, CQRlog's CapFn, Not1MM's caption); empty: "M1", "M2", ...

@@ -633,6 +633,19 @@ void TestLoggerKeys::exportIntoTheLoggersFile()
     // N1MM: the message of the nth key line, its label kept.
     QCOMPARE(exported(set, Format::N1mm, &notes, "# mine\nCQ,CQ\nX,x\nTU,TU\n"), QByteArray("# mine\nCQ,CQ TEST K1ABC\nX,x\nTU,5NN #\n"));
 
+    // N1MM's Search-and-Pounce keys come after its twelve Run keys.
+    loggerkeys::ExportChoices sp;
+    sp.searchAndPounce = true;
+    const QByteArray n1mmSp = exported(set, Format::N1mm, &notes, {}, sp);
+    QStringList spErrors;
+    const std::optional<loggerkeys::LoggerFile> spKeys = loggerkeys::parse(n1mmSp, Format::N1mm, &spErrors);
+    QVERIFY(spKeys);
+    QCOMPARE(spKeys->keys.size(), 15);
+    QCOMPARE(spKeys->keys.at(12).key, QStringLiteral("SP1"));
+    QCOMPARE(spKeys->keys.at(12).text, QStringLiteral("CQ TEST K1ABC"));
+    QCOMPARE(spKeys->keys.at(14).text, QStringLiteral("5NN #"));
+    QVERIFY(std::all_of(spKeys->keys.begin(), spKeys->keys.begin() + 12, [](const LoggerKey &k) { return k.text.isEmpty(); }));
+
     // Files of another kind.
     QCOMPARE(exported(set, Format::Tlf, &notes, sample("cqrlog.cfg")),
              QByteArray("refused: the file there is CQRlog's, not TLF's: give -o another file"));
