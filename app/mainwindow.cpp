@@ -92,7 +92,14 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_model(&civ::def
     SerialPort::setDialogHandler([](const QString &text) {
         messages::show(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Error"), text);
     });
-    SerialPort::setDeviceMap(resolveComDevice);
+    // In the window a COM port is pointed at its device from the COM menu,
+    // and a missing device's report says so.
+    SerialPort::setDeviceMap([](int n) {
+        ComDevice device = resolveComDevice(n);
+        if (!device.missingHint.isEmpty())
+            device.missingHint = QStringLiteral("Point COM%1 at your serial port with COM > Choose device...").arg(n);
+        return device;
+    });
     m_port = new SerialPort(this);
     m_port->setPort(SerialPort::Port::Com2);
     m_port->setDataBits(SerialPort::DataBits::Eight);

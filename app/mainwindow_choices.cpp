@@ -143,6 +143,8 @@ void MainWindow::openFailed()
     markPortClosed(true);
     m_session->linkClosed();
     setEditing(false);
+    // The last read's "Ready" holds no longer: no port is open.
+    setStatus(0, QStringLiteral("Port closed"));
 }
 
 void MainWindow::reopenPort()

@@ -94,6 +94,10 @@ void MainWindow::portOpenEnded(bool active)
             reconnected();
         return;
     case PendingOpen::Chosen:
+        if (m_closing) {
+            m_port->setActive(false);
+            return;
+        }
         m_portOpen = active;
         if (active) {
             m_session->linkOpened();

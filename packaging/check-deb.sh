@@ -37,6 +37,12 @@ done
 
 [ -f "$build/CMakeCache.txt" ] || fail "$build is not a configured build directory (no CMakeCache.txt)"
 build=$(cd "$build" && pwd)
+# What reaches users is optimised: a build directory configured without a
+# build type is given RelWithDebInfo (a sanitizer build keeps its Debug).
+if grep -q '^CMAKE_BUILD_TYPE:STRING=$' "$build/CMakeCache.txt"; then
+  cmake -S "$(dirname "$0")/.." -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null ||
+    fail "cannot set the build type of $build to RelWithDebInfo"
+fi
 
 missing=()
 for tool in cmake cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli man file readelf; do

@@ -141,9 +141,20 @@ private:
         std::uint8_t byte = 0;
         while (m_port.isActive() && m_port.readChar(byte) == 1) {
             const std::optional<civ::Message> m = m_receiver.feed(byte);
-            if (!m || m->to != civ::ControllerAddress || m->command != civ::command::ReadId)
+            if (!m || m->command != civ::command::ReadId)
                 continue;
             const int rate = m_finder->m_rates.value(m_rate);
+            // The query's echo: it has crossed the line now, however late
+            // (a slow interface, a busy computer), and a rig answers within
+            // its reply's wire time and the turnaround from here.
+            if (m->from == civ::ControllerAddress && m->to == civ::BroadcastAddress) {
+                if (!m_answered)
+                    m_listen.start(std::max(m_listen.remainingTime(),
+                                            nextReplyMs(m_network ? m_finder->m_rates.last() : rate, m_network)));
+                continue;
+            }
+            if (m->to != civ::ControllerAddress)
+                continue;
             m_answered = true;
             // Another rig on this line answers after this one.
             m_listen.start(std::max(m_listen.remainingTime(), nextReplyMs(m_network ? m_finder->m_rates.last() : rate, m_network)));

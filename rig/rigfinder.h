@@ -2,7 +2,8 @@
 // at each rate from the fastest down: it sends only the ID query to every
 // device on the line (FE FE 00 E0 19 00 FD) and listens as long as the query
 // and an answer take on the wire at that rate, plus the time a rig and its
-// interface take to turn the query into an answer.
+// interface take to turn the query into an answer (counted from the query's
+// echo when that comes back late).
 // Every ID reply addressed to us is a rig found: its ID (the model), the
 // address it answered from, the device and the rate. All rigs of one CI-V
 // line share its rate, so a device where a rig answered is not tried at the

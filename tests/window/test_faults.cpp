@@ -652,6 +652,13 @@ void TestFaults::noReadBehindTheOpenFailure()
         QCOMPARE(state, RigSession::ReadState::Off);
     QVERIFY2(!boxes_->texts.contains(QStringLiteral("Rig is not responding.")), qPrintable(boxes_->texts.join(" | ")));
     QVERIFY(boxes_->texts.last().startsWith(QStringLiteral("COM-Port not valid or in use.")));
+    QCOMPARE(w.statusText(0), QStringLiteral("Port closed"));  // not the last read's "Ready"
+    // The missing device's report points at the window's own way to choose one.
+    const int port = firstActivation ? 1 : 3;
+    QVERIFY2(boxes_->texts.first().contains(
+                 QStringLiteral("There is no such device. Point COM%1 at your serial port with COM > Choose device...")
+                     .arg(port)),
+             qPrintable(boxes_->texts.first()));
     QVERIFY(isRed(portLabel(w)));
 
     for (int step = 0; step < 6; ++step)

@@ -356,7 +356,7 @@ void TestFindRig::chooseDeviceTakesATypedPathOrAddress()
     QTest::keyClicks(field, server.address());
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(setting(stored::deviceEntry(1)), server.address());
-    QVERIFY(w.port()->isActive());
+    QTRY_VERIFY(w.port()->isActive());  // connected in the background
     QCOMPARE(w.port()->devicePath(), server.address());
     w.session()->step();
     QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
@@ -418,7 +418,7 @@ void TestFindRig::lostConnectionIsTakenUpWhenTheServerReturns()
     OpenWindow(server.address());
     MainWindow &w = *window_;
     windowtest::modelAction(w, QStringLiteral("IC-756Pro2"))->trigger();
-    QVERIFY(w.port()->isActive());
+    QTRY_VERIFY(w.port()->isActive());  // connected in the background
     QCOMPARE(w.port()->devicePath(), server.address());
     w.session()->step();
     QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
