@@ -31,7 +31,8 @@ fi
 scripts/deps.sh run
 
 echo "== Qt for Windows =="
-qt=$(scripts/windows/build-qt.sh | tail -1)
+scripts/windows/build-qt.sh
+qt=$(scripts/windows/build-qt.sh --cached)
 
 echo "== tolvane.exe and tolvane-cli.exe =="
 launcher=()
