@@ -1,13 +1,16 @@
 #include "announcer.h"
 
 #include <QAccessible>
+#include <QString>
+#include <QWidget>
+
+#ifndef Q_OS_WIN
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QString>
-#include <QWidget>
+#endif
 
 namespace {
 
@@ -30,6 +33,12 @@ announcer::Listener &listener()
 
 void sendBusAnnouncement(QAccessibleInterface *iface, const QString &text)
 {
+#ifdef Q_OS_WIN
+    // Windows has no accessibility bus: the alert is what a screen reader
+    // hears there.
+    (void)iface;
+    (void)text;
+#else
     QDBusConnection bus(QString::fromLatin1(BridgeConnection));
     if (!bus.isConnected())
         return;
@@ -44,6 +53,7 @@ void sendBusAnnouncement(QAccessibleInterface *iface, const QString &text)
     application.endStructure();
     signal << QString() << Polite << 0 << QVariant::fromValue(QDBusVariant(text)) << QVariant::fromValue(application);
     bus.send(signal);
+#endif
 }
 
 }  // namespace

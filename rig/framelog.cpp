@@ -10,6 +10,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#ifdef Q_OS_WIN
+#include <io.h>
+#endif
+
 namespace {
 constexpr char FrameEnd = char(0xFD);
 // Bytes without an end that pile up (a line of noise) are logged all the same.
@@ -44,6 +48,34 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
+#ifdef Q_OS_WIN
+// Windows has no FIFOs or terminals to keep the open from waiting on, and no
+// pread: the log's start is read before anything is written to it.
+int openLog(const QString &path)
+{
+    return ::_wopen(reinterpret_cast<const wchar_t *>(path.utf16()),
+                    _O_RDWR | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+ssize_t readStart(int fd, char *buffer, std::size_t size)
+{
+    if (::_lseeki64(fd, 0, SEEK_SET) != 0)
+        return -1;
+    return ::_read(fd, buffer, unsigned(size));
+}
+#else
+int openLog(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
+                  0644);
+}
+
+ssize_t readStart(int fd, char *buffer, std::size_t size)
+{
+    return ::pread(fd, buffer, size, 0);
+}
+#endif
+
 // Writes all of bytes, going on after a signal; 0 or the errno.
 int writeAll(int fd, const QByteArray &bytes)
 {
@@ -72,8 +104,7 @@ bool FrameLog::writeTo(const QString &path, QString *error)
         // Opened without waiting (a FIFO without a reader would block the
         // open), and only then looked at, so that what is checked is what
         // is written.
-        fd = ::open(QFile::encodeName(path).constData(),
-                    O_RDWR | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
+        fd = openLog(path);
         if (fd < 0)
             return fail(systemError(errno));
         struct stat info = {};
@@ -83,7 +114,7 @@ bool FrameLog::writeTo(const QString &path, QString *error)
             why = systemError(errno);
         else if (!S_ISREG(info.st_mode))
             why = QStringLiteral("it is not a regular file");
-        else if (info.st_size > 0 && (::pread(fd, start.data(), size_t(start.size()), 0) != start.size() || start != LogMark))
+        else if (info.st_size > 0 && (readStart(fd, start.data(), size_t(start.size())) != start.size() || start != LogMark))
             why = QStringLiteral("the file exists and is not a CI-V log; it is left as it is");
         if (!why.isEmpty()) {
             ::close(fd);

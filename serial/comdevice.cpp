@@ -4,12 +4,43 @@
 
 #include <QFile>
 
+#ifndef Q_OS_WIN
 #include <grp.h>
 #include <sys/stat.h>
+#endif
 
 bool isNetworkDevice(const QString &path)
 {
     return comm::IsNetworkDevice(path.toStdString());
+}
+
+#ifdef Q_OS_WIN
+namespace {
+const QString DevicePrefix = QStringLiteral("\\\\.\\");
+}
+
+bool isSystemDevicePath(const QString &name)
+{
+    return name.startsWith(DevicePrefix);
+}
+
+bool isDeviceName(const QString &name)
+{
+    if (isNetworkDevice(name)) {
+        std::string host, port;
+        return comm::SplitNetworkAddress(name.toStdString(), host, port);
+    }
+    return isSystemDevicePath(name) && name.size() > DevicePrefix.size();
+}
+
+ComDevice defaultComDevice(int n)
+{
+    return {DevicePrefix + QStringLiteral("COM%1").arg(n), {}, {}};
+}
+#else
+bool isSystemDevicePath(const QString &name)
+{
+    return name.startsWith(QLatin1Char('/'));
 }
 
 bool isDeviceName(const QString &name)
@@ -25,12 +56,18 @@ ComDevice defaultComDevice(int n)
 {
     return {QStringLiteral("/dev/ttyS%1").arg(n - 1), {}, {}};
 }
+#endif
 
 namespace {
 
-// Name of the group that owns the device, or an empty string.
+// Name of the group that owns the device, or an empty string (always on
+// Windows, where user rights on COM ports do not arise).
 QString owningGroup(const QString &path)
 {
+#ifdef Q_OS_WIN
+    (void)path;
+    return {};
+#else
     struct stat st {};
     if (stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
@@ -40,6 +77,7 @@ QString owningGroup(const QString &path)
     if (getgrgid_r(st.st_gid, &entry, buffer, sizeof buffer, &found) != 0 || !found)
         return {};
     return QString::fromLocal8Bit(found->gr_name);
+#endif
 }
 
 }  // namespace

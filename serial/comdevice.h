@@ -18,12 +18,15 @@ struct ComDevice {
 // A device named "tcp://HOST:PORT": the rig's serial line served over the
 // network (ser2net in raw mode, socat), opened as a connection.
 bool isNetworkDevice(const QString &path);
-// What a user may name a device by: an absolute path, or a network device
-// of the form tcp://HOST:PORT.
+// A path in the system's own device names: one beginning with "/" (on
+// Windows: "\\.\", as \\.\COM12).
+bool isSystemDevicePath(const QString &name);
+// What a user may name a device by: an absolute path (on Windows a device
+// path, \\.\COM12), or a network device of the form tcp://HOST:PORT.
 bool isDeviceName(const QString &name);
 
-// /dev/ttyS<n-1>, the serial port that COM<n> stands for when nothing else
-// is said.
+// The serial port that COM<n> stands for when nothing else is said:
+// /dev/ttyS<n-1>; on Windows the port of that name, \\.\COM<n>.
 ComDevice defaultComDevice(int n);
 
 // The text shown when the port called `name` ("COM2 (/dev/ttyUSB0)", or a

@@ -23,7 +23,8 @@ public:
     virtual QList<SerialDevice> devices() const = 0;
 };
 
-// The devices the system has (QSerialPortInfo), with their stable names.
+// The devices the system has (QSerialPortInfo; on Windows the registry's
+// list of COM ports), with their stable names.
 class SystemSerialDevices : public SerialDeviceLister {
 public:
     QList<SerialDevice> devices() const override;

@@ -269,6 +269,12 @@ private:
     bool sampling_ = false;
     std::uint32_t mask_ = 0;
     bool txPending_ = false;  // a write went out; EV_TXEMPTY once it has drained
+    // Bytes received so far, as the sampling wait counts them: what ReadFile
+    // took plus what waits in the driver. EV_RXCHAR means it grew, as on
+    // Windows a character received since the last wait (not bytes that
+    // wait unread, which would end every wait at once).
+    std::uint64_t readTotal_ = 0;
+    std::uint64_t seenTotal_ = 0;
     ::DCB foundState_{};
     ::COMMTIMEOUTS foundTimeouts_{};
     std::uint32_t txBacklog_ = 0;
@@ -369,6 +375,8 @@ bool WinLine::Open(const std::string &path)
     sampling_ = sampling;
     mask_ = 0;
     txPending_ = false;
+    readTotal_ = 0;
+    seenTotal_ = 0;
     closing_ = false;
     foundState_ = state;
     foundTimeouts_ = timeouts;
@@ -528,24 +536,32 @@ bool WinLine::SampleEvents(HANDLE h, std::uint32_t &events)
     for (;;) {
         std::uint32_t mask;
         bool txPending;
+        std::uint64_t readTotal;
         {
             Guard lock(mu_);
             if (closing_)
                 return Fail(ERROR_INVALID_HANDLE);
             mask = mask_;
             txPending = txPending_;
+            readTotal = readTotal_;
         }
         DWORD errors = 0;
         ::COMSTAT stat{};
         if (!::ClearCommError(h, &errors, &stat))
             return false;  // the device is gone
         std::uint32_t found = 0;
-        if ((mask & EV_RXCHAR) && stat.cbInQue > 0)
-            found |= EV_RXCHAR;
-        if (txPending && stat.cbOutQue == 0) {
+        {
             Guard lock(mu_);
-            txPending_ = false;
-            found |= mask & EV_TXEMPTY;
+            // A read between the two looks makes the count smaller, never
+            // larger: at worst one event too many, never one missed.
+            const std::uint64_t total = readTotal + stat.cbInQue;
+            if (total > seenTotal_)
+                found |= mask & EV_RXCHAR;
+            seenTotal_ = total;
+            if (txPending && stat.cbOutQue == 0) {
+                txPending_ = false;
+                found |= mask & EV_TXEMPTY;
+            }
         }
         if (found) {
             events = found;
@@ -568,7 +584,15 @@ bool WinLine::PurgeComm(std::uint32_t flags)
     Use use(this);
     if (flags & ~(PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
         return Fail(ERROR_INVALID_PARAMETER);
-    return ::PurgeComm(h, flags);
+    if (!::PurgeComm(h, flags))
+        return false;
+    Guard lock(mu_);
+    // What was thrown away was not received for the count.
+    if (flags & PURGE_RXCLEAR)
+        seenTotal_ = readTotal_;
+    if (flags & PURGE_TXCLEAR)
+        txPending_ = false;
+    return true;
 }
 
 bool WinLine::EscapeCommFunction(std::uint32_t func)
@@ -646,6 +670,8 @@ bool WinLine::ReadFile(void *buffer, std::uint32_t size, std::uint32_t &read)
             return false;
     }
     read = n;
+    Guard lock(mu_);
+    readTotal_ += n;
     return true;
 }
 

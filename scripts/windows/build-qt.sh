@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Usage: scripts/windows/build-qt.sh
+# Usage: scripts/windows/build-qt.sh [--cached]
 # Builds Qt for Windows (MinGW-w64) once, from Debian's source of the very
 # qt6-base the Linux build uses (its host tools, moc and uic, serve the cross
 # build, so the versions must be the same), and installs it into a cache
@@ -8,6 +8,8 @@
 # A second run finds the finished install by its stamp and does nothing. The
 # last line printed is the install's path. Runs under "nice -n 19" so that
 # the build takes idle CPU only. Needs root (or sudo) for apt-get.
+# --cached: only say whether the cache holds the build (exit status 0, its
+# path printed) or not (1, the path it would have); installs nothing.
 #
 # Only what Tolvane's programs use: Core, Gui, Widgets and Sql with its SQLite
 # driver. Three things about Debian's tarball:
@@ -22,6 +24,19 @@ here=$(cd "$(dirname "$0")" && pwd)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
+cache_for()
+{
+  local debver
+  debver=$(dpkg-query -W -f='${Version}' qt6-base-dev 2>/dev/null) || return 1
+  echo "${TOLVANE_QT_WIN_CACHE:-/var/cache/tolvane-qt-win}/$debver"
+}
+if [ "${1:-}" = --cached ]; then
+  cache=$(cache_for) || { echo "qt6-base-dev is not installed"; exit 1; }
+  echo "$cache/qt"
+  [ -f "$cache/qt/.tolvane-built" ]
+  exit
+fi
+
 need=(qt6-base-dev g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev xz-utils tcl gcc make)
 missing=()
 for p in "${need[@]}"; do
@@ -33,8 +48,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 debver=$(dpkg-query -W -f='${Version}' qt6-base-dev)   # e.g. 6.4.2+dfsg-10
-upver=${debver%%+*}; upver=${upver%%-*}                 # 6.4.2
-cache=${TOLVANE_QT_WIN_CACHE:-/var/cache/tolvane-qt-win}/$debver
+cache=$(cache_for)
 prefix=$cache/qt
 if [ -f "$prefix/.tolvane-built" ]; then
   echo "Qt $debver for Windows: cached in $prefix" >&2

@@ -356,6 +356,31 @@ void waitEndsOnMaskAndOnClose()
     CHECK(port.Close());
 }
 
+// EV_RXCHAR says bytes came since the last wait; bytes left unread do not
+// end the next wait at once (an event thread would spin on them).
+void unreadBytesDoNotEndTheNextWait()
+{
+    comm::CommPort port;
+    CHECK(OpenRig(port, g_rig));
+    CHECK(Send(port, kIdQuery));
+    // Until the echo and the answer have all come.
+    const std::size_t all = kIdQuery.size() + kIdReply.size();
+    std::uint32_t errors = 0;
+    comm::COMSTAT stat;
+    const auto end = std::chrono::steady_clock::now() + 5s;
+    while (port.ClearCommError(errors, stat) && stat.cbInQue < all && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(20ms);
+    CHECK(stat.cbInQue == all);
+    std::uint32_t events = 0;
+    CHECK(port.WaitCommEvent(events) && (events & EV_RXCHAR));
+    Waiter w = WaitAndEnd(port, [&] { port.SetCommMask(EV_RXCHAR); });
+    CHECK(w.stillWaiting && w.ended && w.ok && w.events == 0);
+    unsigned char buffer[64];
+    std::uint32_t n = 0;
+    CHECK(port.ReadFile(buffer, sizeof buffer, n) && n == all);
+    CHECK(port.Close());
+}
+
 void vanishedDeviceEndsTheLine()
 {
     comm::CommPort port;
@@ -427,6 +452,7 @@ int main(int argc, char **argv)
         {"waitEndsOnMaskAndOnClose", waitEndsOnMaskAndOnClose},
         {"networkDeviceIsRefused", networkDeviceIsRefused},
         {"errorTextsWithoutEnding", errorTextsWithoutEnding},
+        {"unreadBytesDoNotEndTheNextWait", unreadBytesDoNotEndTheNextWait},
         {"vanishedDeviceEndsTheLine", vanishedDeviceEndsTheLine},
     };
     for (const auto &c : cases) {

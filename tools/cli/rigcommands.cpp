@@ -29,7 +29,9 @@
 #include <cstring>
 #include <optional>
 
+#ifndef Q_OS_WIN
 #include <poll.h>
+#endif
 #include <unistd.h>
 
 namespace cli {
@@ -222,6 +224,7 @@ std::optional<KeyerContents> setFromStandardInput(const RigModel &target, QStrin
     QByteArray text;
     char buffer[4096];
     for (;;) {
+#ifndef Q_OS_WIN
         pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {quitsignals::wakeDescriptor(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
@@ -229,9 +232,15 @@ std::optional<KeyerContents> setFromStandardInput(const RigModel &target, QStrin
             *errors = QStringList{QStringLiteral("cannot read standard input: %1").arg(QString::fromLocal8Bit(std::strerror(errno)))};
             return std::nullopt;
         }
+#endif
         if (quitsignals::received())
             return std::nullopt;
         const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+#ifdef Q_OS_WIN
+        // Windows: Ctrl+C ends the read itself (quitonsignals_win.cpp).
+        if (quitsignals::received())
+            return std::nullopt;
+#endif
         if (n < 0 && (errno == EINTR || errno == EAGAIN))
             continue;
         if (n < 0) {

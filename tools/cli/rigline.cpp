@@ -13,7 +13,11 @@
 #include <algorithm>
 #include <exception>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 namespace {
 // The model of that name, in any case.
@@ -113,7 +117,7 @@ QString rigLineFromOptions(const QCommandLineParser &parser, CliOptions &options
         items::wholeNumber(portText.mid(3), 1, ComPortCount)) {
         options.portNumber = portText.mid(3).toInt();
         SerialPort::setDeviceMap(resolveComDevice);
-    } else if (portText.startsWith(QLatin1Char('/')) || isNetworkDevice(portText)) {
+    } else if (isSystemDevicePath(portText) || isNetworkDevice(portText)) {
         options.portNumber = 1;
         options.devicePath = portText;
         SerialPort::setDeviceMap([portText](int) { return ComDevice{portText, {}, {}}; });
@@ -123,6 +127,31 @@ QString rigLineFromOptions(const QCommandLineParser &parser, CliOptions &options
     return QString();
 }
 
+#ifdef Q_OS_WIN
+namespace {
+// The volume and the file's index on it: what tells one file on Windows,
+// whose stat has no inode numbers.
+bool fileIdentity(const QString &path, BY_HANDLE_FILE_INFORMATION &info)
+{
+    const HANDLE h = ::CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), 0,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    const bool ok = ::GetFileInformationByHandle(h, &info);
+    ::CloseHandle(h);
+    return ok;
+}
+}  // namespace
+
+bool sameFile(const QString &a, const QString &b)
+{
+    BY_HANDLE_FILE_INFORMATION first = {}, second = {};
+    return fileIdentity(a, first) && fileIdentity(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+#else
 bool sameFile(const QString &a, const QString &b)
 {
     struct stat first = {}, second = {};
@@ -130,3 +159,4 @@ bool sameFile(const QString &a, const QString &b)
            ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
            first.st_ino == second.st_ino;
 }
+#endif
