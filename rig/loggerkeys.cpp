@@ -604,7 +604,7 @@ int keysPerPage(Format format)
     return KeysPerBank;
 }
 
-QStringList chosenKeys(Format format, const ImportChoices &choices, int)
+QStringList chosenKeys(Format format, const ImportChoices &choices)
 {
     if (!choices.keys.isEmpty())
         return choices.keys;
