@@ -282,8 +282,10 @@ struct Built {
     bool hasSerial = false;
 };
 
+// assumeNumber: the serial number is placed as on a rig that sends it,
+// whatever the model (to find the keys that send it).
 Built build(const LoggerKey &key, Format format, const ImportChoices &c, QStringList *notes, QStringList *errors,
-            QStringList *callKeys)
+            QStringList *callKeys, bool assumeNumber = false)
 {
     const RigModel &model = *c.model;
     // Not1MM keys its messages in upper case (process_macro).
@@ -321,7 +323,7 @@ Built build(const LoggerKey &key, Format format, const ImportChoices &c, QString
             return;
         case Meaning::SerialNumber:
         case Meaning::SerialNumberCut:
-            if (!hasContestNumber(model)) {
+            if (!assumeNumber && !hasContestNumber(model)) {
                 leaveOut(macro.written, QStringLiteral("is the serial number, which the %1 does not send")
                                             .arg(model.nameText()));
                 return;
@@ -602,7 +604,7 @@ int keysPerPage(Format format)
     return KeysPerBank;
 }
 
-QStringList chosenKeys(Format format, const ImportChoices &choices, int)
+QStringList chosenKeys(Format format, const ImportChoices &choices)
 {
     if (!choices.keys.isEmpty())
         return choices.keys;
@@ -617,15 +619,14 @@ QStringList serialKeys(const QList<LoggerKey> &keys, Format format, const QStrin
 {
     QStringList found;
     ImportChoices probe;
-    RigModel withNumber = *civ::findRigModel(QStringLiteral("IC-7300"));
-    probe.model = &withNumber;
+    probe.model = &civ::rigModels().front();
     probe.myCall = QStringLiteral("A");
     for (const QString &k : chosen) {
         const auto it = std::find_if(keys.begin(), keys.end(), [&](const LoggerKey &l) { return l.key == k; });
         if (it == keys.end())
             continue;
         QStringList notes, errors;
-        if (build(*it, format, probe, &notes, &errors, nullptr).hasSerial)
+        if (build(*it, format, probe, &notes, &errors, nullptr, true).hasSerial)
             found << k;
     }
     return found;

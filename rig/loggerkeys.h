@@ -168,7 +168,7 @@ struct ImportChoices {
 
 // The memory each chosen key fills, the keys of the rig's default when none
 // were chosen.
-QStringList chosenKeys(Format format, const ImportChoices &choices, int loggerKeys = 0);
+QStringList chosenKeys(Format format, const ImportChoices &choices);
 
 // The keys of the file (in choice order) whose messages hold the serial
 // number, of those chosen.
