@@ -260,6 +260,7 @@ void MainWindow::connectSession()
     connect(m_store.get(), &StoreController::resultEnds, this, &MainWindow::endStatus);
     connect(m_store.get(), &StoreController::exitRequested, this, &MainWindow::exitNow);
     watchFailures();
+    watchReconnect();
     connect(s, &RigSession::progress, this, [this](const QString &text) { setStatus(0, text); });
     connect(s, &RigSession::readStarted, this, [this] { setEditing(false); });
     connect(s, &RigSession::memoryRead, m_rows.get(), &MemoryRows::showRigText);

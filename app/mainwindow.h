@@ -139,6 +139,8 @@ private:
     // on after a quiet retry).
     void dropPendingOpen();
     void reconnected();
+    // "Reconnected to ..." waits for the first answer of the rig.
+    void watchReconnect();
     void exitNow();
     void clearHistories();
 
@@ -248,6 +250,7 @@ private:
     QString m_failureText;
     QList<store::Item> m_failedItems;
     bool m_readSinceFailure = false;
+    QString m_reconnectedNote;  // said when the rig first answers after a reconnect
     int m_notifyModeBeforeRetry = 0;
     StatusLife m_errorLife = StatusLife::Lasting;  // how long the error panel's text holds
     // Where the focus was when editing locked and took it away: it goes

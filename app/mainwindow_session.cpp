@@ -38,6 +38,7 @@ void MainWindow::showLinkLost()
     // after a failed open, and looks for the device to come back until a
     // port is chosen again.
     m_portOpen = false;
+    m_reconnectedNote.clear();
     markPortClosed(true);
     m_linkLamp->setColor(RoundLed::Red);
     setEditing(false);
@@ -77,6 +78,7 @@ void MainWindow::retryLostPort()
 
 void MainWindow::dropPendingOpen()
 {
+    m_reconnectedNote.clear();  // another port, or none: that reconnection is over
     if (m_pendingOpen == PendingOpen::Reconnect)
         m_port->setNotifyMode(SerialPort::NotifyMode(m_notifyModeBeforeRetry));
     m_pendingOpen = PendingOpen::None;
@@ -116,9 +118,22 @@ void MainWindow::reconnected()
     m_portOpen = true;
     markPortClosed(false);
     updatePortLabel();
+    // Said once a rig answers on the line again, not merely when the port
+    // opened: a server may accept a connection with no rig behind it.
+    m_reconnectedNote = QStringLiteral("Reconnected to %1 (%2)").arg(m_device->portName(), m_port->devicePath());
     m_session->linkOpened();
-    setStatus(1, QStringLiteral("Reconnected to %1 (%2)").arg(m_device->portName(), m_port->devicePath()),
-              StatusLife::WhilePortOpen);
+}
+
+void MainWindow::watchReconnect()
+{
+    connect(m_session, &RigSession::dataArrived, this, [this] {
+        if (m_reconnectedNote.isEmpty() || !m_portOpen)
+            return;
+        setStatus(1, m_reconnectedNote, StatusLife::WhilePortOpen);
+        m_reconnectedNote.clear();
+    });
+    // A line lost again before a rig answered was no reconnection.
+    connect(m_session, &RigSession::linkLost, this, [this] { m_reconnectedNote.clear(); });
 }
 
 void MainWindow::exitNow()

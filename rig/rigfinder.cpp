@@ -35,7 +35,7 @@ int wireMs(int bytes, int baudRate)
 // the reply's arrival besides the wire time, from two published figures:
 // - the rig: an IC-7300 on its USB port answered a read (1A 03) 2.5 ms
 //   after the query was written, its echo included, in the timed trace of
-//   Hamlib issue 1222 (github.com/Hamlib/Hamlib/issues/1222, 2023-01-19);
+//   the Hamlib thread github.com/Hamlib/Hamlib/issues/1222 (2023-01-19);
 //   9 ms leaves an older, slower rig more than three times that;
 // - the interface: FTDI's application note AN232B-04 ("Data Throughput,
 //   Latency and Handshaking", "Small Amounts of Data and End of Buffer

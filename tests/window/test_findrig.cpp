@@ -54,6 +54,7 @@ private slots:
     void chooseDeviceAssignsItsStableName();
     void chooseDeviceTakesATypedPathOrAddress();
     void lostLineIsTakenUpWhenTheDeviceReturns();
+    void reconnectedOnlyOnceARigAnswers();
     void lostConnectionIsTakenUpWhenTheServerReturns();
 
 private:
@@ -394,12 +395,13 @@ void TestFindRig::lostLineIsTakenUpWhenTheDeviceReturns()
     o.faults.dropAfterFrames = -1;
     sims_.push_back(std::make_unique<rigsim::RigSim>(o));
     QVERIFY(sims_.back()->start());
-    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(1),
-                              QStringLiteral("Reconnected to COM1 (%1)").arg(Link(QStringLiteral("cable"))), 8000);
-    QVERIFY(w.port()->isActive());
+    QTRY_VERIFY_WITH_TIMEOUT(w.port()->isActive(), 8000);
     QVERIFY(!isRed(portLabel(w)));
+    // Said once the rig answers again.
+    QVERIFY(!w.statusText(1).startsWith(QStringLiteral("Reconnected")));
     w.session()->step();
     QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(w.statusText(1), QStringLiteral("Reconnected to COM1 (%1)").arg(Link(QStringLiteral("cable"))));
     QCOMPARE(boxes_->texts.size(), 1);
 }
 
@@ -435,10 +437,31 @@ void TestFindRig::lostConnectionIsTakenUpWhenTheServerReturns()
     QCOMPARE(boxes_->texts.size(), 1);
 
     QVERIFY(server.start());
-    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(1), QStringLiteral("Reconnected to COM1 (%1)").arg(server.address()), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.port()->isActive(), 8000);
     w.session()->step();
     QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+    QCOMPARE(w.statusText(1), QStringLiteral("Reconnected to COM1 (%1)").arg(server.address()));
     QCOMPARE(boxes_->texts.size(), 1);
+}
+
+// A server that takes the connection again with no rig behind it: the port
+// opens, but "Reconnected" waits for a rig's answer.
+void TestFindRig::reconnectedOnlyOnceARigAnswers()
+{
+    TcpServer server;  // accepts connections; nothing answers behind it
+    QVERIFY(server.ok());
+    OpenWindow(server.address());
+    MainWindow &w = *window_;
+    QTRY_VERIFY(w.port()->isActive());
+    QVERIFY(server.accept());
+    server.dropClient();  // the far end hangs up
+    QTRY_VERIFY_WITH_TIMEOUT(!w.port()->isActive(), 10000);
+    w.session()->step();  // the session reports the loss
+    // The retry connects again: the server still listens.
+    QTRY_VERIFY_WITH_TIMEOUT(w.port()->isActive(), 10000);
+    QVERIFY2(!w.statusText(1).startsWith(QStringLiteral("Reconnected")), qPrintable(w.statusText(1)));
+    w.session()->step();
+    QVERIFY2(!w.statusText(1).startsWith(QStringLiteral("Reconnected")), qPrintable(w.statusText(1)));
 }
 
 QTEST_MAIN(TestFindRig)
