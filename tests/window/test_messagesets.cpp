@@ -165,8 +165,11 @@ void TestMessageSets::loadFillsTheFieldsOnly()
     announcer::setListener([&alerts](QWidget *, const QString &text) { alerts << text; });
     const auto stop = qScopeGuard([] { announcer::setListener({}); });
     action(w, QStringLiteral("loadMessagesAction"))->trigger();
-    // Which fields, from where, and that the rig does not hold them yet.
-    const QString filled = QStringLiteral("M1, M3 and the settings filled from %1; not stored yet").arg(answer_);
+    // Which fields, from where, that the rig does not hold them yet, and
+    // that the set's contest number stayed out.
+    const QString filled = QStringLiteral("M1, M3 and the settings filled from %1; not stored yet; "
+                                          "contest number 77 left out; \"Write the contest number too\" takes it")
+                               .arg(answer_);
     QCOMPARE(w.statusText(1), filled);
     QCOMPARE(alerts, QStringList{filled});
     QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ CONTEST"));
@@ -177,9 +180,8 @@ void TestMessageSets::loadFillsTheFieldsOnly()
     QCOMPARE(keySpeedSpin(w)->value(), 40);
     QCOMPARE(numberStyleGroup(w)->currentIndex(), 1);
     QCOMPARE(triggerGroup(w)->currentIndex(), 0);
-    // The set's contest number only when ticked; the rig's count stands, and the status says so.
+    // The set's contest number only when ticked; the rig's count stands.
     QCOMPARE(serialNumberSpin(w)->value(), 1234);
-    QCOMPARE(w.statusText(1), QStringLiteral("Contest number 77 of the set left out; \"Write the contest number too\" takes it"));
     QCOMPARE(sim_->receivedFrames().size(), frames);  // nothing went to the rig
     QVERIFY(boxes_->texts.isEmpty());
     // A fresh read replaces the fields, and with them the note.

@@ -213,7 +213,7 @@ void TestSafetyNet::restoreFillsTheFieldsOnly()
     QCOMPARE(serialNumberSpin(w)->value(), 1234);
     // Which fields, from which backup, that the rig does not hold them yet,
     // and that the contest number was left out.
-    const QString filled = QStringLiteral("M1-M4 and the settings filled from the backup of %1; not stored yet; "
+    const QString filled = QStringLiteral("M1-M4 and the key speed filled from the backup of %1; not stored yet; "
                                           "contest number 9 left out; \"Write the contest number too\" takes it")
                                .arg(now.addDays(-2).toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     QCOMPARE(w.statusText(1), filled);
@@ -279,7 +279,7 @@ void TestSafetyNet::contestNumberOnlyWhenTicked()
     }
     QCOMPARE(memoryField(w, 1)->currentText(), QStringLiteral("CQ FD"));
     QCOMPARE(serialNumberSpin(w)->value(), ticked ? 57 : 80);
-    QCOMPARE(w.statusText(1).startsWith(QStringLiteral("Contest number 57 of the set left out")), !ticked);
+    QCOMPARE(w.statusText(1).contains(QStringLiteral("contest number 57 left out")), !ticked);
     storeAllButton(w)->click();
     QTRY_VERIFY(w.statusText(1).startsWith(QStringLiteral("Stored: ")));
     QCOMPARE(sim_->device().serialNumber, serial);
