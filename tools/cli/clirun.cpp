@@ -163,7 +163,8 @@ void CliRun::store(const KeyerContents &values)
         fail(QStringLiteral("nothing was written"), exitcode::Usage);
 }
 
-void CliRun::writeEnded(const store::Item &item, store::WriteResult result)
+void CliRun::writeEnded(const store::Item &item, store::WriteResult result, store::StopReason reason,
+                        const QString &kept)
 {
     switch (result) {
     case store::WriteResult::Ok:
@@ -185,10 +186,7 @@ void CliRun::writeEnded(const store::Item &item, store::WriteResult result)
         break;
     }
     progressLine(QString());
-    // The session lists a failure before it reports it, with what the rig kept.
-    const QList<store::Failure> &failures = m_session->storeFailures();
-    printError(!failures.isEmpty() && failures.constLast().item == item ? store::failureText(failures.constLast())
-                                                                         : store::failureText(item, result));
+    printError(store::failureText(item, result, reason, kept));
 }
 
 void CliRun::progressLine(const QString &text)
