@@ -30,9 +30,7 @@ CliRun::CliRun(const CliOptions &options, AfterRead afterRead, QObject *parent)
     // reports, by that path, not as the COM port the component counts it as.
     m_port->setDevicePath(m_options.devicePath);
     m_port->setBaudRate(m_options.baudRate);
-    m_port->setDataBits(SerialPort::DataBits::Eight);
-    m_port->setCheckParity(false);
-    m_port->setWaitOnTxFull(true);
+    SerialLink::setUpPort(*m_port);
     // A rig on the network is looked up and connected to while the event
     // loop runs, so that a signal ends the command at once.
     m_port->setOpenInBackground(true);
