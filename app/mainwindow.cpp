@@ -102,9 +102,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_model(&civ::def
     });
     m_port = new SerialPort(this);
     m_port->setPort(SerialPort::Port::Com2);
-    m_port->setDataBits(SerialPort::DataBits::Eight);
-    m_port->setCheckParity(false);
-    m_port->setWaitOnTxFull(true);
+    SerialLink::setUpPort(*m_port);
     // A rig on the network is looked up and connected to off the window's
     // thread: the window answers meanwhile.
     m_port->setOpenInBackground(true);

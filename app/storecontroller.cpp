@@ -22,15 +22,12 @@ StoreController::StoreController(RigSession &session, MemoryRows &rows, const Co
         if (item.isMemory())
             emit result(QString(), StatusLife::Lasting);
     });
-    connect(s, &RigSession::writeEnded, this, [this](const store::Item &item, store::WriteResult written) {
-        // The session lists a failure before it reports it, with what the rig kept.
-        const QList<store::Failure> &failures = m_session.storeFailures();
-        const QString text = written != store::WriteResult::Ok && !failures.isEmpty() && failures.constLast().item == item
-                                 ? store::failureText(failures.constLast())
-                                 : store::failureText(item, written, m_session.stopReason());
-        if (!text.isEmpty())
-            emit result(text, StatusLife::Lasting);
-    });
+    connect(s, &RigSession::writeEnded, this,
+            [this](const store::Item &item, store::WriteResult written, store::StopReason reason, const QString &kept) {
+                const QString text = store::failureText(item, written, reason, kept);
+                if (!text.isEmpty())
+                    emit result(text, StatusLife::Lasting);
+            });
     connect(s, &RigSession::textRefused, this,
             [this](int number, char32_t c) { emit result(store::unsendableText(number, c), StatusLife::Lasting); });
     connect(s, &RigSession::storeRefused, this, [this](store::Refusal refusal) {

@@ -66,9 +66,7 @@ struct Line {
         SerialPort::setDeviceMap([path](int) { return ComDevice{path, {}, {}}; });
         port.setPort(SerialPort::Port::Com1);
         port.setBaudRate(Baud);
-        port.setDataBits(SerialPort::DataBits::Eight);
-        port.setCheckParity(false);
-        port.setWaitOnTxFull(true);
+        SerialLink::setUpPort(port);
         session.ticker().stop();
         const RigModel *model = civ::findRigModel(Model);
         session.setModel(model ? *model : civ::defaultRigModel());

@@ -87,6 +87,32 @@ std::vector<KeyerSetting> mk2Settings(KeyerSetting speed)
             {SettingKind::CountUp, {0x1A, 0x05, 0x02, 0x09}, ValueCoding::SwitchPerMemory, 0, 0xFF, "Count &up"},
             {SettingKind::PresentNumber, {0x1A, 0x05, 0x02, 0x17}, ValueCoding::Bcd, 1, 9999, "Current Serial Nr"}};
 }
+
+// What a row says of its rig besides the columns, by name.
+enum RowFact : unsigned {
+    ReadsBack = 1,                 // its items are known second-hand: every store is read back
+    LengthNotPublished = 2,        // no source gives the memory length: the family's is taken
+    ContestNumberInAnyMemory = 4,  // '*' may stand in more than one memory
+};
+
+struct Row {
+    RigModel model;
+    unsigned facts = 0;
+};
+
+std::vector<RigModel> withFacts(std::initializer_list<Row> rows)
+{
+    std::vector<RigModel> models;
+    models.reserve(rows.size());
+    for (const Row &row : rows) {
+        RigModel model = row.model;
+        model.readsBack = (row.facts & ReadsBack) != 0;
+        model.lengthPublished = (row.facts & LengthNotPublished) == 0;
+        model.contestNumberInOneMemory = (row.facts & ContestNumberInAnyMemory) == 0;
+        models.push_back(std::move(model));
+    }
+    return models;
+}
 }  // namespace
 
 namespace civ {
@@ -100,42 +126,40 @@ const std::vector<RigModel> &rigModels()
     // every store (readsBack).
     const KeyerSetting raw = keySpeed();
     const KeyerSetting wpm = keySpeedInWpm();
-    static const std::vector<RigModel> models = {
-        // name        id    mems len  settings                          characters      lower case  also
-        {"IC-746",     0x56, 4,   50,  {raw}},
-        {"IC-746Pro",  0x66, 4,   50,  classicSettings(0x51, 0x52, 0x53), nullptr,        false,      "IC-7400"},
-        {"IC-756Pro",  0x5C, 4,   55,  {raw}},
-        {"IC-756Pro2", 0x64, 4,   55,  classicSettings(0x47, 0x48, 0x49)},
+    static const std::vector<RigModel> models = withFacts({
+        // name          id    mems len  settings                          characters      lower case  also
+        {{"IC-746",     0x56, 4,   50,  {raw}}},
+        {{"IC-746Pro",  0x66, 4,   50,  classicSettings(0x51, 0x52, 0x53), nullptr,        false,      "IC-7400"}},
+        {{"IC-756Pro",  0x5C, 4,   55,  {raw}}},
+        {{"IC-756Pro2", 0x64, 4,   55,  classicSettings(0x47, 0x48, 0x49)}},
         // The later rigs' items: style, trigger, present number (docs/models.md).
-        {"IC-7410",    0x80, 4,   70,  laterSettings(wpm, 4, {{0x00, 0x65}, {0x00, 0x66}, {0x00, 0x67}}),
-                                                                        KeyerLowerCase, true,       nullptr, true, true},
-        {"IC-9100",    0x7C, 4,   70,  laterSettings(raw, 4, {{0x00, 0x92}, {0x00, 0x93}, {0x00, 0x94}}),
-                                                                        KeyerLowerCase, true,       nullptr, true, true},
-        {"IC-7000",    0x70, 4,   70,  laterSettings(raw, 4, {{0x00, 0x97}, {0x00, 0x98}, {0x00, 0x99}}),
-                                                                        Keyer,          false,      nullptr, true, true},
-        {"IC-7700",    0x74, 4,   70,  {raw},                             Keyer},
-        {"IC-7300",    0x94, 8,   70,  laterSettings(wpm, 8, {{0x01, 0x55}, {0x01, 0x56}, {0x01, 0x57}}),
-                                                                        Keyer,          false,      nullptr, true, true},
-        {"IC-9700",    0xA2, 8,   70,  laterSettings(wpm, 8, {{0x02, 0x18}, {0x02, 0x19}, {0x02, 0x20}}),
-                                                                        Keyer,          false,      nullptr, true, true},
-        {"IC-705",     0xA4, 8,   70,  laterSettings(raw, 8, {{0x02, 0x46}, {0x02, 0x47}, {0x02, 0x48}}),
-                                                                        Keyer,          false,      nullptr, true, true},
-        {"IC-7610",    0x98, 8,   70,  laterSettings(wpm, 8, {{0x02, 0x22}, {0x02, 0x23}, {0x02, 0x24}}),
-                                                                        Keyer,          false,      nullptr, true, true},
-        {"IC-7851",    0x8E, 8,   70,  {raw},                             Keyer},
-        // No source gives these rigs' memory length: their family's is taken
-        // (lengthPublished false), the help says so, and every store is read
-        // back.
-        {"IC-756ProIII", 0x6E, 4, 55,  {raw},                             KeyerLowerCaseNoAt, true,   nullptr, false, true},
-        {"IC-7800",    0x6A, 4,   70,  {raw},                             KeyerNoAt,      false,      nullptr, false, true},
+        {{"IC-7410",    0x80, 4,   70,  laterSettings(wpm, 4, {{0x00, 0x65}, {0x00, 0x66}, {0x00, 0x67}}),
+                                                                          KeyerLowerCase, true},       ReadsBack},
+        {{"IC-9100",    0x7C, 4,   70,  laterSettings(raw, 4, {{0x00, 0x92}, {0x00, 0x93}, {0x00, 0x94}}),
+                                                                          KeyerLowerCase, true},       ReadsBack},
+        {{"IC-7000",    0x70, 4,   70,  laterSettings(raw, 4, {{0x00, 0x97}, {0x00, 0x98}, {0x00, 0x99}}),
+                                                                          Keyer},                      ReadsBack},
+        {{"IC-7700",    0x74, 4,   70,  {raw},                             Keyer}},
+        {{"IC-7300",    0x94, 8,   70,  laterSettings(wpm, 8, {{0x01, 0x55}, {0x01, 0x56}, {0x01, 0x57}}),
+                                                                          Keyer},                      ReadsBack},
+        {{"IC-9700",    0xA2, 8,   70,  laterSettings(wpm, 8, {{0x02, 0x18}, {0x02, 0x19}, {0x02, 0x20}}),
+                                                                          Keyer},                      ReadsBack},
+        {{"IC-705",     0xA4, 8,   70,  laterSettings(raw, 8, {{0x02, 0x46}, {0x02, 0x47}, {0x02, 0x48}}),
+                                                                          Keyer},                      ReadsBack},
+        {{"IC-7610",    0x98, 8,   70,  laterSettings(wpm, 8, {{0x02, 0x22}, {0x02, 0x23}, {0x02, 0x24}}),
+                                                                          Keyer},                      ReadsBack},
+        {{"IC-7851",    0x8E, 8,   70,  {raw},                             Keyer}},
+        // No source gives these rigs' memory length: their family's is taken,
+        // the help says so, and every store is read back.
+        {{"IC-756ProIII", 0x6E, 4, 55,  {raw},                             KeyerLowerCaseNoAt, true},  LengthNotPublished | ReadsBack},
+        {{"IC-7800",    0x6A, 4,   70,  {raw},                             KeyerNoAt},                  LengthNotPublished | ReadsBack},
         // Their keyer characters are not known either: any printable ASCII
         // goes, and the rig's NG says what it refuses.
-        {"IC-7100",    0x88, 4,   70,  laterSettings(wpm, 4, {{0x01, 0x29}, {0x01, 0x30}, {0x01, 0x31}}),
-                                                                        nullptr,        false,      nullptr, false, true},
-        {"IC-7300MK2", 0xB6, 8,   70,  mk2Settings(wpm),                  nullptr,        false,      nullptr, false, true,
-         false},
-        {"IC-905",     0xAC, 8,   70,  {raw},                             Keyer,          false,      nullptr, false, true},
-    };
+        {{"IC-7100",    0x88, 4,   70,  laterSettings(wpm, 4, {{0x01, 0x29}, {0x01, 0x30}, {0x01, 0x31}})},
+                                                                                                       LengthNotPublished | ReadsBack},
+        {{"IC-7300MK2", 0xB6, 8,   70,  mk2Settings(wpm)},                                             LengthNotPublished | ReadsBack | ContestNumberInAnyMemory},
+        {{"IC-905",     0xAC, 8,   70,  {raw},                             Keyer},                      LengthNotPublished | ReadsBack},
+    });
     return models;
 }
 

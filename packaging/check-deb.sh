@@ -83,7 +83,7 @@ layout=(
 
 # --- 1. cmake --install ------------------------------------------------------
 prefix=$scratch/prefix
-cmake --build "$build" -j"$(nproc)" --target tolvane tolvane-rigsim tolvane-cli manpages >"$scratch/build.log" 2>&1 ||
+cmake --build "$build" -j"$(nproc)" --target tolvane tolvane-rigsim tolvane-cli manpages metainfo >"$scratch/build.log" 2>&1 ||
   { cat "$scratch/build.log" >&2; fail "building tolvane, tolvane-rigsim and tolvane-cli in $build"; }
 cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1 ||
   { cat "$scratch/install.log" >&2; fail "cmake --install $build --prefix $prefix"; }

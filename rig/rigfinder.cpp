@@ -6,6 +6,7 @@
 #include "comdevice.h"
 #include "requests.h"
 #include "rigmodels.h"
+#include "seriallink.h"
 #include "serialport.h"
 
 #include <QTimer>
@@ -66,9 +67,7 @@ public:
         // Failures are the finder's to tell (a busy device is skipped), not
         // a dialog's.
         m_port.setNotifyMode(SerialPort::NotifyMode::None);
-        m_port.setDataBits(SerialPort::DataBits::Eight);
-        m_port.setCheckParity(false);
-        m_port.setWaitOnTxFull(true);
+        SerialLink::setUpPort(m_port);
         m_port.setDevicePath(device);
         // A network device's name lookup and connect never hold up the
         // thread the finder runs on.
@@ -138,30 +137,46 @@ private:
 
     void received()
     {
-        std::uint8_t byte = 0;
-        while (m_port.isActive() && m_port.readChar(byte) == 1) {
-            const std::optional<civ::Message> m = m_receiver.feed(byte);
-            if (!m || m->command != civ::command::ReadId)
-                continue;
-            const int rate = m_finder->m_rates.value(m_rate);
-            // The query's echo: it has crossed the line now, however late
-            // (a slow interface, a busy computer), and a rig answers within
-            // its reply's wire time and the turnaround from here.
-            if (m->from == civ::ControllerAddress && m->to == civ::BroadcastAddress) {
-                if (!m_answered)
-                    m_listen.start(std::max(m_listen.remainingTime(),
-                                            nextReplyMs(m_network ? m_finder->m_rates.last() : rate, m_network)));
-                continue;
+        // A listener of the answer may stop the search, closing the port:
+        // the bytes read from it then go no further.
+        while (m_port.isActive()) {
+            const QByteArray bytes = m_port.read(ReadBytes);
+            if (bytes.isEmpty())
+                return;
+            for (const char byte : bytes) {
+                if (!m_port.isActive())
+                    return;
+                take(static_cast<std::uint8_t>(byte));
             }
-            if (m->to != civ::ControllerAddress)
-                continue;
-            m_answered = true;
-            // Another rig on this line answers after this one.
-            m_listen.start(std::max(m_listen.remainingTime(), nextReplyMs(m_network ? m_finder->m_rates.last() : rate, m_network)));
-            m_finder->rigAnswered(
-                FoundRig{m_device, m_network ? 0 : rate, m->at(1), m->from, civ::modelsWithId(m->at(1))});
         }
     }
+
+    // One byte of the line; an answer to the ID query names a rig.
+    void take(std::uint8_t byte)
+    {
+        const std::optional<civ::Message> m = m_receiver.feed(byte);
+        if (!m || m->command != civ::command::ReadId)
+            return;
+        const int rate = m_finder->m_rates.value(m_rate);
+        // The query's echo: it has crossed the line now, however late (a slow
+        // interface, a busy computer), and a rig answers within its reply's
+        // wire time and the turnaround from here.
+        if (m->from == civ::ControllerAddress && m->to == civ::BroadcastAddress) {
+            if (!m_answered)
+                m_listen.start(std::max(m_listen.remainingTime(),
+                                        nextReplyMs(m_network ? m_finder->m_rates.last() : rate, m_network)));
+            return;
+        }
+        if (m->to != civ::ControllerAddress)
+            return;
+        m_answered = true;
+        // Another rig on this line answers after this one.
+        m_listen.start(std::max(m_listen.remainingTime(), nextReplyMs(m_network ? m_finder->m_rates.last() : rate, m_network)));
+        m_finder->rigAnswered(FoundRig{m_device, m_network ? 0 : rate, m->at(1), m->from, civ::modelsWithId(m->at(1))});
+    }
+
+    // The most bytes taken from the line at a time.
+    static constexpr int ReadBytes = 4096;
 
     RigFinder *m_finder;
     QString m_device;

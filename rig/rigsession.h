@@ -187,9 +187,12 @@ signals:
     // could not: the store goes on all the same.
     void backupKept(const QString &path, bool written);
     void backupFailed(const QString &error);
-    // One write goes out, and how it ended.
+    // One write goes out, and how it ended: with why the store stopped
+    // (PortClosed, Stopped) and what the rig holds instead (Kept), so that
+    // store::failureText(item, result, reason, kept) puts it into words.
     void writeStarted(const store::Item &item);
-    void writeEnded(const store::Item &item, store::WriteResult result);
+    void writeEnded(const store::Item &item, store::WriteResult result, store::StopReason reason,
+                    const QString &kept);
     // An OK or NG came that answers no write waiting for it (it came late,
     // twice, or before the write's own echo); it was dropped.
     void staleAnswer(bool ok);

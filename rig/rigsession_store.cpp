@@ -202,14 +202,14 @@ void RigSession::endWrite(store::WriteResult result, const QString &kept)
     m_storeDeadline.stop();
     if (!m_storing)
         return;
-    // The failure is listed before it is reported, so that whoever shows
-    // the report finds it there with what the rig kept.
+    // The failure is listed before it is reported, so that the list is
+    // whole for whoever reads it on the report.
     if (result == store::WriteResult::Ok)
         m_stored.append(m_current.item);
     else if (result != store::WriteResult::Cancelled)
         m_failures.append({m_current.item, result, m_stopReason, kept});
     if (result != store::WriteResult::Cancelled)
-        emit writeEnded(m_current.item, result);
+        emit writeEnded(m_current.item, result, m_stopReason, kept);
     // The rig holds what it took, as long as the read still describes the
     // rig the store went to.
     if (result == store::WriteResult::Ok && m_readComplete && m_address == m_storeAddress) {
@@ -309,7 +309,7 @@ void RigSession::stopStore(store::StopReason reason)
     const std::deque<Write> rest = std::exchange(m_writes, {});
     m_storing = false;
     for (const Write &w : rest) {
-        emit writeEnded(w.item, store::WriteResult::Stopped);
+        emit writeEnded(w.item, store::WriteResult::Stopped, reason, QString());
         m_failures.append({w.item, store::WriteResult::Stopped, reason});
     }
     if (m_storeAll)

@@ -8,6 +8,13 @@ SerialLink::SerialLink(SerialPort *port, QObject *parent) : RigLink(parent), m_p
     connect(m_port, &SerialPort::lineLost, this, &RigLink::lost);
 }
 
+void SerialLink::setUpPort(SerialPort &port)
+{
+    port.setDataBits(SerialPort::DataBits::Eight);
+    port.setCheckParity(false);
+    port.setWaitOnTxFull(true);
+}
+
 bool SerialLink::isOpen() const
 {
     return m_port->isActive();
@@ -28,10 +35,7 @@ void SerialLink::readArrived()
     // keep this loop, and the memory it fills, growing for as long as the
     // flood lasts, with the event loop (timers, signals) shut out. The rest
     // is read from the event loop, after what waits there.
-    QByteArray bytes;
-    std::uint8_t b = 0;
-    while (bytes.size() < MaxBytesPerRead && m_port->isActive() && m_port->readChar(b) == 1)
-        bytes.append(static_cast<char>(b));
+    const QByteArray bytes = m_port->isActive() ? m_port->read(MaxBytesPerRead) : QByteArray();
     if (bytes.size() == MaxBytesPerRead && !m_moreQueued) {
         m_moreQueued = true;
         QMetaObject::invokeMethod(

@@ -11,6 +11,10 @@ class SerialLink : public RigLink {
 public:
     explicit SerialLink(SerialPort *port, QObject *parent = nullptr);
 
+    // Sets a port up for a CI-V line: 8 data bits, no parity check, and
+    // writes that wait for room in the transmit queue.
+    static void setUpPort(SerialPort &port);
+
     bool isOpen() const override;
     bool send(const QByteArray &frame) override;
 

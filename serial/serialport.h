@@ -140,6 +140,10 @@ public:
     void setActive(bool value);
     void writeString(const QByteArray &data);
     std::int32_t readChar(std::uint8_t &byte);
+    // What has arrived, at most maxBytes, in the order it came; empty when
+    // nothing has. Never waits. Like readChar, a failing read yields what
+    // came before it and is not reported.
+    QByteArray read(int maxBytes);
     void setModemLine(ModemLine line, bool state);
 
     // The state and the workings behind this interface, the event thread's
@@ -148,7 +152,7 @@ public:
     struct Private;
 
 signals:
-    // Bytes arrived (Normal mode); read them with readChar. One signal per
+    // Bytes arrived (Normal mode); take them with read. One signal per
     // wake-up of the event thread, however many bytes came.
     void rxData();
     // A whole framed message arrived (Message mode). Only while something

@@ -108,33 +108,46 @@ void SerialPort::Private::runDelivery(const Delivery &d)
 void SerialPort::Private::runMessageReceiver()
 {
     // Cuts framed messages out of the received bytes. The state carries
-    // over from one event to the next, and over a close and re-open.
-    std::uint8_t b = 0;
-    while (m_active && q->readChar(b) == 1) {
-        const char c = static_cast<char>(b);
-        if (m_rxMsgState == RxMessageState::Trailer) {
+    // over from one event to the next, and over a close and re-open. A
+    // message's listener may close the port, or close and open it again:
+    // the bytes taken from the line it closed go no further.
+    while (m_active) {
+        const std::uint32_t openCount = m_openCount;
+        const QByteArray bytes = q->read(MessageReadBytes);
+        if (bytes.isEmpty())
+            break;
+        for (const char c : bytes) {
+            if (!m_active || m_openCount != openCount)
+                break;
+            takeMessageByte(c);
+        }
+    }
+}
+
+void SerialPort::Private::takeMessageByte(char c)
+{
+    if (m_rxMsgState == RxMessageState::Trailer) {
+        m_rxMessage.append(c);
+        if (--m_rxMsgRemaining == 0) {
+            m_rxMsgState = RxMessageState::Complete;
+            deliverMessage();
+        }
+    } else if (c == m_messageStartChar) {
+        m_rxMsgState = RxMessageState::Collecting;
+        m_rxMessage = QByteArray(1, c);
+    } else if (c == m_messageEndChar) {
+        if (m_rxMsgState == RxMessageState::Collecting) {
             m_rxMessage.append(c);
-            if (--m_rxMsgRemaining == 0) {
+            if (m_messageAppendCount == 0) {
                 m_rxMsgState = RxMessageState::Complete;
                 deliverMessage();
+            } else {
+                m_rxMsgRemaining = m_messageAppendCount;
+                m_rxMsgState = RxMessageState::Trailer;
             }
-        } else if (c == m_messageStartChar) {
-            m_rxMsgState = RxMessageState::Collecting;
-            m_rxMessage = QByteArray(1, c);
-        } else if (c == m_messageEndChar) {
-            if (m_rxMsgState == RxMessageState::Collecting) {
-                m_rxMessage.append(c);
-                if (m_messageAppendCount == 0) {
-                    m_rxMsgState = RxMessageState::Complete;
-                    deliverMessage();
-                } else {
-                    m_rxMsgRemaining = m_messageAppendCount;
-                    m_rxMsgState = RxMessageState::Trailer;
-                }
-            }
-        } else if (m_rxMsgState == RxMessageState::Collecting) {
-            m_rxMessage.append(c);
         }
+    } else if (m_rxMsgState == RxMessageState::Collecting) {
+        m_rxMessage.append(c);
     }
 }
 

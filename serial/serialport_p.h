@@ -80,7 +80,10 @@ struct SerialPort::Private {
     void serveDelivery();
     void runDelivery(const Delivery &d);
     void runMessageReceiver();
+    void takeMessageByte(char c);
     void deliverMessage();
+    // The most bytes the message receiver takes from the line at a time.
+    static constexpr int MessageReadBytes = 4096;
     // Waits until done() holds (or `timeoutMs` has passed, if not negative),
     // running the event thread's deliveries meanwhile, so that a thread
     // blocked in a delivery can always go on. Returns done().

@@ -97,6 +97,27 @@ std::int32_t SerialPort::readChar(std::uint8_t &byte)
     return 0;
 }
 
+QByteArray SerialPort::read(int maxBytes)
+{
+    if (!d->m_active) {
+        d->report({SerialError::NotActive, 0});
+        return {};
+    }
+    QByteArray bytes(std::max(maxBytes, 0), Qt::Uninitialized);
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    std::uint32_t got = 0;
+    // Each read takes what the line has queued and completes at once; the
+    // next one finds what reached the device meanwhile, until none has.
+    while (got < size) {
+        std::uint32_t count = 0;
+        if (!d->m_handle.ReadFile(bytes.data() + got, size - got, count) || count == 0)
+            break;
+        got += count;
+    }
+    bytes.truncate(static_cast<qsizetype>(got));
+    return bytes;
+}
+
 void SerialPort::Private::updateComStat()
 {
     std::uint32_t errors = 0;

@@ -29,6 +29,7 @@ struct PublishedModel {
     QStringList settings;
     QString sendable;  // a text every character of which the rig takes
     QString refused;   // characters it does not take
+    bool keepsLowerCase = false;  // lower case is sent as typed, not in upper case
 };
 
 inline const QList<PublishedModel> &publishedModels()
@@ -65,9 +66,9 @@ inline const QList<PublishedModel> &publishedModels()
             {"IC-756Pro", 0x5C, 4, 55, true, {speed}, printable, QStringLiteral("\u00fd")},
             {"IC-756Pro2", 0x64, 4, 55, true, classic("47", "48", "49"), printable, QStringLiteral("\u00fe")},
             {"IC-7410", 0x80, 4, 70, true, later(speedWpm, 4, "00 65", "00 66", "00 67"),
-             keyer + QStringLiteral(" cq test"), notKeyer},
+             keyer + QStringLiteral(" cq test"), notKeyer, true},
             {"IC-9100", 0x7C, 4, 70, true, later(speed, 4, "00 92", "00 93", "00 94"),
-             keyer + QStringLiteral(" cq test"), notKeyer},
+             keyer + QStringLiteral(" cq test"), notKeyer, true},
             {"IC-7000", 0x70, 4, 70, true, later(speed, 4, "00 97", "00 98", "00 99"), keyer, notKeyer},
             {"IC-7700", 0x74, 4, 70, true, {speed}, keyer, notKeyer},
             {"IC-7300", 0x94, 8, 70, true, later(speedWpm, 8, "01 55", "01 56", "01 57"), keyer, notKeyer},
@@ -76,7 +77,7 @@ inline const QList<PublishedModel> &publishedModels()
             {"IC-7610", 0x98, 8, 70, true, later(speedWpm, 8, "02 22", "02 23", "02 24"), keyer, notKeyer},
             {"IC-7851", 0x8E, 8, 70, true, {speed}, keyer, notKeyer},
             {"IC-756ProIII", 0x6E, 4, 55, false, {speed}, keyerNoAt + QStringLiteral(" cq test"),
-             QStringLiteral("@-=!")},
+             QStringLiteral("@-=!"), true},
             {"IC-7800", 0x6A, 4, 70, false, {speed}, keyerNoAt, QStringLiteral("@-=!")},
             {"IC-7100", 0x88, 4, 70, false, later(speedWpm, 4, "01 29", "01 30", "01 31"), printable.toUpper(),
              QStringLiteral("\u00e9")},

@@ -7,6 +7,7 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QtTest>
 #include <QTimer>
 
 #include <memory>
@@ -37,6 +38,25 @@ inline void Activate(MainWindow &Window, const QString &Model)
     Window.session()->ticker().stop();
     windowtest::activate(Window);
     windowtest::modelAction(Window, Model)->trigger();
+}
+
+// Starts the simulator with Options and a window on it for Model, and runs
+// the window's read to "Ready". Shown: the window is shown and made active
+// first, for tests of what the screen and its focus show.
+inline void ReadyOn(std::unique_ptr<rigsim::RigSim> &Sim, MainWindow *&Window, rigsim::Options Options,
+                    const QString &Model, bool Shown = false)
+{
+    Sim = StartRig(std::move(Options));
+    QVERIFY(Sim);
+    Window = new MainWindow;
+    if (Shown) {
+        Window->show();
+        QApplication::setActiveWindow(Window);
+    }
+    Activate(*Window, Model);
+    QVERIFY(Window->port()->isActive());
+    Window->session()->step();
+    QTRY_COMPARE(Window->statusText(0), QStringLiteral("Ready"));
 }
 
 inline QList<QByteArray> Bodies(const rigsim::RigSim &Sim)

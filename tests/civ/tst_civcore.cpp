@@ -302,9 +302,10 @@ void TestCivCore::models_data()
     QTest::addColumn<QStringList>("settings");  // in the order they are read and stored
     QTest::addColumn<QString>("sendable");      // a text every character of which the rig takes
     QTest::addColumn<QString>("refused");       // characters it does not take
+    QTest::addColumn<bool>("keepsLowerCase");
     for (const modeltable::PublishedModel &m : modeltable::publishedModels())
         QTest::newRow(qPrintable(m.name)) << m.name << m.id << m.memories << m.length << m.lengthPublished
-                                          << m.settings << m.sendable << m.refused;
+                                          << m.settings << m.sendable << m.refused << m.keepsLowerCase;
 }
 
 void TestCivCore::models()
@@ -316,6 +317,7 @@ void TestCivCore::models()
     QTEST(int(model->id), "id");
     QTEST(model->memoryCount, "memories");
     QTEST(model->memoryLength, "length");
+    QTEST(model->keepsLowerCase, "keepsLowerCase");
     QStringList settings;
     for (const KeyerSetting &row : model->settings) {
         settings << describe(row);

@@ -56,9 +56,7 @@ void TestNetLink::init()
     port_ = new SerialPort;
     port_->setPort(SerialPort::Port::Com3);
     port_->setBaudRate(19200);
-    port_->setDataBits(SerialPort::DataBits::Eight);
-    port_->setCheckParity(false);
-    port_->setWaitOnTxFull(true);
+    SerialLink::setUpPort(*port_);
     link_ = new SerialLink(port_);
     session_ = new RigSession(link_);
     session_->ticker().stop();

@@ -32,20 +32,14 @@ QStringList Texts(const QSignalSpy &spy)
 }
 
 // What the window shows for each write that ended (from writeEnded): its
-// failure text, empty for one that went well; with the session's list of
-// failures, each in its own words (what the rig kept).
-QStringList FailureTexts(const QSignalSpy &ended, const QList<store::Failure> &failures = {})
+// failure text in its own words (what the rig kept, why the store
+// stopped), empty for one that went well.
+QStringList FailureTexts(const QSignalSpy &ended)
 {
     QStringList texts;
-    qsizetype failure = 0;
-    for (const QList<QVariant> &call : ended) {
-        const auto item = call.at(0).value<store::Item>();
-        const auto result = call.at(1).value<WriteResult>();
-        if (result != WriteResult::Ok && failure < failures.size())
-            texts << store::failureText(failures.at(failure++));
-        else
-            texts << store::failureText(item, result);
-    }
+    for (const QList<QVariant> &call : ended)
+        texts << store::failureText(call.at(0).value<store::Item>(), call.at(1).value<WriteResult>(),
+                                    call.at(2).value<store::StopReason>(), call.at(3).toString());
     return texts;
 }
 
@@ -1216,7 +1210,7 @@ void TestRigSession::readBack()
     QVERIFY(session_->storeAll(values));
     QTRY_COMPARE(finished.count(), 1);
     QTEST(Results(ended), "results");
-    QTEST(FailureTexts(ended, session_->storeFailures()), "texts");
+    QTEST(FailureTexts(ended), "texts");
     QTEST(int(link_->sent.size() - before), "frames");
     // A read-back asks for the item written, at the store's address.
     if (link_->sent.size() - before == 4) {
@@ -1275,7 +1269,7 @@ void TestRigSession::strayOkIsCheckedByTheRig()
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(Results(ended).size(), 1);
     QTEST(Results(ended).first(), "result");
-    QTEST(FailureTexts(ended, session_->storeFailures()).first(), "text");
+    QTEST(FailureTexts(ended).first(), "text");
     QCOMPARE(session_->storedItems().isEmpty(), readBack != QLatin1String("new"));
     // The read contents stay what the rig holds.
     QCOMPARE(session_->readContents().memories.value(2),

@@ -98,9 +98,7 @@ void TestSerialLink::init()
     port_ = new SerialPort;
     port_->setPort(SerialPort::Port::Com2);
     port_->setBaudRate(9600);
-    port_->setDataBits(SerialPort::DataBits::Eight);
-    port_->setCheckParity(false);
-    port_->setWaitOnTxFull(true);
+    SerialLink::setUpPort(*port_);
     port_->setActive(true);
     QVERIFY(port_->isActive());
     link_ = new SerialLink(port_);

@@ -12,6 +12,7 @@ class TestSerialTransfer : public SerialFixture {
 private slots:
     void loopback();
     void readChar();
+    void readTakesWhatArrived();
     void handlerReadsTwoOfFive();
     void writeString_data();
     void writeString();
@@ -73,6 +74,35 @@ void TestSerialTransfer::readChar()
     QCOMPARE(rec.errors, QList<int>{-1});
     QCOMPARE(s.errorCode(), -1);
     QCOMPARE(s.error(), SerialError::NotActive);
+}
+
+void TestSerialTransfer::readTakesWhatArrived()
+{
+    Line line;
+    SerialPort &s = line.serial;
+    s.setNotifyMode(NotifyMode::Event);
+    Recorder rec;
+    rec.attach(s);
+
+    // Closed: nothing, one report of -1.
+    QCOMPARE(s.read(100), QByteArray());
+    QCOMPARE(rec.errors, QList<int>{-1});
+
+    // A receive queue smaller than what arrives: one call still takes it
+    // all, in order, refilling the queue from the device as it goes.
+    s.setRxQueueSize(16);
+    s.setActive(true);
+    QVERIFY(s.isActive());
+    QCOMPARE(s.read(100), QByteArray());
+    QByteArray sent;
+    for (int i = 0; i < 200; ++i)
+        sent.append(char(i));
+    QVERIFY(line.pty.send(sent));
+    QTRY_COMPARE(s.rxWaiting(), 200);
+    QCOMPARE(s.read(150), sent.left(150));
+    QCOMPARE(s.read(150), sent.mid(150));
+    QCOMPARE(s.read(150), QByteArray());
+    QCOMPARE(rec.errors, QList<int>{-1});
 }
 
 void TestSerialTransfer::handlerReadsTwoOfFive()

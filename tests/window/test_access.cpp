@@ -83,14 +83,7 @@ void TestAccess::ReadyOn(const std::string &Model)
     boxes_ = std::make_unique<MessageRecorder>();
     rigsim::Options o;
     o.devices = {Rig(Model)};
-    sim_ = StartRig(o);
-    QVERIFY(sim_);
-    window_ = new MainWindow;
-    window_->show();
-    QApplication::setActiveWindow(window_);
-    Activate(*window_, QString::fromStdString(Model));
-    window_->session()->step();
-    QTRY_COMPARE(window_->statusText(0), QStringLiteral("Ready"));
+    rigfixture::ReadyOn(sim_, window_, std::move(o), QString::fromStdString(Model), true);
 }
 
 void TestAccess::namesOfEveryModel_data()

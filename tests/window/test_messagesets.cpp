@@ -87,12 +87,7 @@ void TestMessageSets::ReadyOn(const std::string &Model)
 {
     rigsim::Options o;
     o.devices = {Rig(Model)};
-    sim_ = StartRig(o);
-    QVERIFY(sim_);
-    window_ = new MainWindow;
-    Activate(*window_, QString::fromStdString(Model));
-    window_->session()->step();
-    QTRY_COMPARE(window_->statusText(0), QStringLiteral("Ready"));
+    rigfixture::ReadyOn(sim_, window_, std::move(o), QString::fromStdString(Model));
 }
 
 void TestMessageSets::onlyWhileEditing()

@@ -1,6 +1,7 @@
 // The read cycle and the store operations, end to end: the main window
 // (offscreen) through the serial port on a pseudo-terminal, against the
 // rig simulator.
+#include "modeltable.h"
 #include "rigfixture.h"
 #include "riglink.h"
 #include "rigmodels.h"
@@ -131,9 +132,7 @@ void TestRigControl::ReadyOn(const std::string &Model)
 {
     rigsim::Options o;
     o.devices = {Rig(Model)};
-    QVERIFY(WindowOn(o, QString::fromStdString(Model)));
-    window_->session()->step();
-    QTRY_COMPARE(window_->statusText(0), QStringLiteral("Ready"));
+    rigfixture::ReadyOn(sim_, window_, std::move(o), QString::fromStdString(Model));
 }
 
 bool TestRigControl::Stored(const std::function<void()> &Click)
@@ -145,13 +144,13 @@ bool TestRigControl::Stored(const std::function<void()> &Click)
     return finished.size() == 1 && finished.at(0).at(0).toBool();
 }
 
-// Every model the Rig menu offers, typed here from the published tables
-// (docs/models.md): its memories, whether it has the key speed, its
-// contest-number items (style, trigger, present number; style, a count-up
-// switch per memory and present number on a rig without a single trigger;
-// none for a rig without them),
-// whether the trigger names M1 by 01 rather than 00, the caption of number
-// style 3, and whether lower case is kept.
+// Every model the Rig menu offers, from the published facts of the tests'
+// model table (docs/models.md): its memories, whether it has the key speed,
+// its contest-number items (style, trigger, present number; style, a
+// count-up switch per memory and present number on a rig without a single
+// trigger; none for a rig without them), whether the trigger names M1 by 01
+// rather than 00, the caption of number style 3, and whether lower case is
+// kept.
 static void ModelColumns()
 {
     QTest::addColumn<QString>("model");
@@ -161,39 +160,45 @@ static void ModelColumns()
     QTest::addColumn<bool>("triggerFromOne");
     QTest::addColumn<QString>("style3");
     QTest::addColumn<bool>("lowerCase");
-    const QStringList none;
-    const QString classic = QStringLiteral("190 as ANT");
-    const QString later = QStringLiteral("90 as NO");
     QStringList typed;
-    const auto row = [&](const char *model, int memories, bool keySpeed, const QStringList &items, bool fromOne,
-                         const QString &style3, bool lowerCase) {
-        typed << QLatin1String(model);
-        QTest::newRow(model) << model << memories << keySpeed << items << fromOne << style3 << lowerCase;
-    };
-    row("IC-746", 4, true, none, false, QString(), false);
-    row("IC-746Pro", 4, true, {"51", "52", "53"}, false, classic, false);
-    row("IC-756Pro", 4, true, none, false, QString(), false);
-    row("IC-756Pro2", 4, true, {"47", "48", "49"}, false, classic, false);
-    row("IC-7410", 4, true, {"00 65", "00 66", "00 67"}, true, later, true);
-    row("IC-9100", 4, true, {"00 92", "00 93", "00 94"}, true, later, true);
-    row("IC-7000", 4, true, {"00 97", "00 98", "00 99"}, true, later, false);
-    row("IC-7700", 4, true, none, false, QString(), false);
-    row("IC-7300", 8, true, {"01 55", "01 56", "01 57"}, true, later, false);
-    row("IC-9700", 8, true, {"02 18", "02 19", "02 20"}, true, later, false);
-    row("IC-705", 8, true, {"02 46", "02 47", "02 48"}, true, later, false);
-    row("IC-7610", 8, true, {"02 22", "02 23", "02 24"}, true, later, false);
-    row("IC-7851", 8, true, none, false, QString(), false);
-    row("IC-756ProIII", 4, true, none, false, QString(), true);
-    row("IC-7800", 4, true, none, false, QString(), false);
-    row("IC-7100", 4, true, {"01 29", "01 30", "01 31"}, true, later, false);
-    // Style, a count-up switch per memory (02 09 = M1 .. 02 16 = M8), present number.
-    row("IC-7300MK2", 8, true, {"02 08", "02 09", "02 10", "02 11", "02 12", "02 13", "02 14", "02 15", "02 16", "02 17"},
-        true, later, false);
-    row("IC-905", 8, true, none, false, QString(), false);
-    // A model the menu offers that is not typed in above fails its row.
+    for (const modeltable::PublishedModel &m : modeltable::publishedModels()) {
+        bool keySpeed = false;
+        QStringList items;
+        bool fromOne = false;
+        QString style3;
+        // Each setting as "key 1A 05 item... coding range (captions)".
+        for (const QString &setting : m.settings) {
+            const QStringList words = setting.split(QLatin1Char(' '));
+            if (words.first() == QLatin1String("speed")) {
+                keySpeed = true;
+                continue;
+            }
+            qsizetype coding = 3;
+            while (words.at(coding).size() == 2)
+                ++coding;
+            const QString item = words.mid(3, coding - 3).join(QLatin1Char(' '));
+            if (words.at(coding) == QLatin1String("SwitchPerMemory")) {
+                // One item per memory, counted up in decimal digits: 02 09 = M1 .. 02 16 = M8.
+                const int first = QString(item).remove(QLatin1Char(' ')).toInt();
+                for (int n = 0; n < m.memories; ++n) {
+                    const QString code = QStringLiteral("%1").arg(first + n, 4, 10, QLatin1Char('0'));
+                    items << code.left(2) + QLatin1Char(' ') + code.mid(2);
+                }
+            } else {
+                items << item;
+            }
+            fromOne = fromOne || words.at(coding) == QLatin1String("MemoryFrom1");
+            if (words.first() == QLatin1String("style"))
+                style3 = setting.section(QLatin1Char('('), 1).chopped(1).split(QStringLiteral(", ")).value(3);
+        }
+        typed << m.name;
+        QTest::newRow(qPrintable(m.name)) << m.name << m.memories << keySpeed << items << fromOne << style3
+                                          << m.keepsLowerCase;
+    }
+    // A model the menu offers that is not typed in the published table fails its row.
     for (const RigModel &m : civ::rigModels())
         if (!typed.contains(m.nameText()))
-            QTest::newRow(m.name) << m.nameText() << 0 << false << none << false << QString() << false;
+            QTest::newRow(m.name) << m.nameText() << 0 << false << QStringList() << false << QString() << false;
 }
 
 void TestRigControl::fullRead_data()
@@ -208,7 +213,7 @@ void TestRigControl::fullRead()
     QFETCH(bool, keySpeed);
     QFETCH(QStringList, items);
     QFETCH(QString, style3);
-    QVERIFY2(memories > 0, "the model is not typed into ModelColumns");
+    QVERIFY2(memories > 0, "the model is not in the published model table");
     rigsim::Options o;
     o.devices = {Rig(model.toStdString())};
     QVERIFY(WindowOn(o, model));
@@ -350,9 +355,8 @@ void TestRigControl::otherModelOnly()
     w.session()->step();
     QTRY_COMPARE(w.session()->idList(), QStringLiteral("56 "));
     // Only the awaited reply moves the read: the other rig's ID neither
-    // answers the query nor uses up a retry (before this rebuild it counted
-    // as an unsuccessful step). The three retry ticks pass, the later two
-    // asking again, and the fourth tick gives up.
+    // answers the query nor uses up a retry. The three retry ticks pass,
+    // the later two asking again, and the fourth tick gives up.
     for (int step = 0; step < 3; ++step) {
         w.session()->step();
         QCOMPARE(awaited(*w.session()), QStringLiteral("ID"));
@@ -538,10 +542,10 @@ void TestRigControl::freshReadDuringRead()
 }
 
 // An ID reply that arrives after the address became invalid moves nothing:
-// the edit asked for a fresh read, so the reply is no longer awaited (before
-// this rebuild any reply ran a step, which then reported the address). The
-// next step stops the read with the report before anything is sent;
-// reception goes on meanwhile, so a valid address reads to "Ready".
+// the edit asked for a fresh read, so the reply is no longer awaited and
+// runs no step. The next step stops the read with the report before
+// anything is sent; reception goes on meanwhile, so a valid address reads
+// to "Ready".
 void TestRigControl::replyAfterInvalidAddress()
 {
     rigsim::Options o;
@@ -617,7 +621,7 @@ void TestRigControl::storeAll()
     QFETCH(QStringList, items);
     QFETCH(bool, triggerFromOne);
     QFETCH(bool, lowerCase);
-    QVERIFY2(memories > 0, "the model is not typed into ModelColumns");
+    QVERIFY2(memories > 0, "the model is not in the published model table");
     ReadyOn(model.toStdString());
     MainWindow &w = *window_;
     const int length = w.session()->model().memoryLength;

@@ -116,12 +116,7 @@ void TestSafetyNet::ReadyOn(const std::string &Model)
         rigLog_ << QString::fromStdString(line.substr(3));
         backupsAtFrame_ << kept;
     };
-    sim_ = StartRig(o);
-    QVERIFY(sim_);
-    window_ = new MainWindow;
-    Activate(*window_, QString::fromStdString(Model));
-    window_->session()->step();
-    QTRY_COMPARE(window_->statusText(0), QStringLiteral("Ready"));
+    rigfixture::ReadyOn(sim_, window_, std::move(o), QString::fromStdString(Model));
 }
 
 void TestSafetyNet::backupIsKeptBeforeTheFirstWrite()

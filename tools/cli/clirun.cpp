@@ -30,9 +30,7 @@ CliRun::CliRun(const CliOptions &options, AfterRead afterRead, QObject *parent)
     // reports, by that path, not as the COM port the component counts it as.
     m_port->setDevicePath(m_options.devicePath);
     m_port->setBaudRate(m_options.baudRate);
-    m_port->setDataBits(SerialPort::DataBits::Eight);
-    m_port->setCheckParity(false);
-    m_port->setWaitOnTxFull(true);
+    SerialLink::setUpPort(*m_port);
     // A rig on the network is looked up and connected to while the event
     // loop runs, so that a signal ends the command at once.
     m_port->setOpenInBackground(true);
@@ -163,7 +161,8 @@ void CliRun::store(const KeyerContents &values)
         fail(QStringLiteral("nothing was written"), exitcode::Usage);
 }
 
-void CliRun::writeEnded(const store::Item &item, store::WriteResult result)
+void CliRun::writeEnded(const store::Item &item, store::WriteResult result, store::StopReason reason,
+                        const QString &kept)
 {
     switch (result) {
     case store::WriteResult::Ok:
@@ -185,10 +184,7 @@ void CliRun::writeEnded(const store::Item &item, store::WriteResult result)
         break;
     }
     progressLine(QString());
-    // The session lists a failure before it reports it, with what the rig kept.
-    const QList<store::Failure> &failures = m_session->storeFailures();
-    printError(!failures.isEmpty() && failures.constLast().item == item ? store::failureText(failures.constLast())
-                                                                         : store::failureText(item, result));
+    printError(store::failureText(item, result, reason, kept));
 }
 
 void CliRun::progressLine(const QString &text)

@@ -83,7 +83,7 @@ private:
     void end(int status, const std::optional<QString> &error);
     void progressLine(const QString &text);
     int logStatus(int status) const;
-    void writeEnded(const store::Item &item, store::WriteResult result);
+    void writeEnded(const store::Item &item, store::WriteResult result, store::StopReason reason, const QString &kept);
 
     CliOptions m_options;
     AfterRead m_afterRead;

@@ -253,12 +253,12 @@ const std::vector<Command> &commands()
          "write a message set (- for stdin) or a backup to the rig (only what differs, unless --all)", loadCommand},
         {"diff", "FILE", LineOptions | LogOption | WithSerialOption, 0,
          "print what differs between the rig and a message set (exit 1 when anything does)", diffCommand},
-        // Every device at every rate: the line options do not apply.
         {"import", "FILE", LineOptions | FileOutputOption | FormatOption | ImportOptions, FileOutputOption,
          "make a message set from a logger's function keys (N1MM .mc, TLF, CQRlog, QLog, Not1MM); --model names the rig", importCommand},
         // --format is needed too; export says so itself (the group holds --page).
         {"export", "SET", LineOptions | LogOption | FileOutputOption | FormatOption | FromRigOption, FileOutputOption,
          "write a message set's memories, or the rig's (--from-rig), as a logger's function keys (into the logger's own file: only its key lines)", exportCommand},
+        // Every device at every rate: the line options do not apply.
         {"detect", nullptr, JsonOption, 0, "find the rig: every serial device at every rate, ID query only",
          detectCommand},
         // The files kept before each write: the rig is not asked.
