@@ -156,6 +156,7 @@ private:
     // "Save messages for a logger...": the fields as a logger's keys.
     void addLoggerExportAction();
     void saveForLogger();
+    std::optional<KeyerContents> fieldsAsSet(bool withEmpty);
     // Fills the fields from a set and says what was filled from where
     // (source: a file's path, "the backup of ..."; leftOut: what of the set
     // was kept out of the fields, said after it).

@@ -78,22 +78,35 @@ void addNoRecentSet(QMenu *menu)
 }
 }  // namespace
 
-void MainWindow::saveMessageSet()
+// The memory fields as a set, each text prepared as the rig would get it;
+// empty fields too when withEmpty. A text the rig could not take is named in
+// the status bar and nothing is returned: a set holding it would not load again.
+std::optional<KeyerContents> MainWindow::fieldsAsSet(bool withEmpty)
 {
-    if (!m_saveSetAction->isEnabled())
-        return;
     const RigModel &model = m_session->model();
     KeyerContents set;
     set.model = model.nameText();
     for (int n = 1; n <= model.memoryCount; ++n) {
         const QString text = m_rows->field(n)->currentText();
         if (const std::optional<char32_t> c = civ::firstUnsendableCharacter(text, &model)) {
-            // A set the rig could not take would not load again.
             setStatus(1, store::unsendableText(n, *c));
-            return;
+            return std::nullopt;
         }
-        set.memories.insert(n, civ::preparedKeyerText(text, &model));
+        if (const QString prepared = civ::preparedKeyerText(text, &model); withEmpty || !prepared.isEmpty())
+            set.memories.insert(n, prepared);
     }
+    return set;
+}
+
+void MainWindow::saveMessageSet()
+{
+    if (!m_saveSetAction->isEnabled())
+        return;
+    const std::optional<KeyerContents> fields = fieldsAsSet(true);
+    if (!fields)
+        return;
+    KeyerContents set = *fields;
+    const RigModel &model = m_session->model();
     m_settingControls->collect(set);
     // The contest number is the rig's running count: a set keeps it only
     // when the operator asks, so that loading the set later does not set a
@@ -285,18 +298,11 @@ void MainWindow::saveForLogger()
 {
     if (!m_saveSetAction->isEnabled())
         return;
+    const std::optional<KeyerContents> fields = fieldsAsSet(false);
+    if (!fields)
+        return;
+    const KeyerContents set = *fields;
     const RigModel &model = m_session->model();
-    KeyerContents set;
-    set.model = model.nameText();
-    for (int n = 1; n <= model.memoryCount; ++n) {
-        const QString text = m_rows->field(n)->currentText();
-        if (const std::optional<char32_t> c = civ::firstUnsendableCharacter(text, &model)) {
-            setStatus(1, store::unsendableText(n, *c));
-            return;
-        }
-        if (const QString prepared = civ::preparedKeyerText(text, &model); !prepared.isEmpty())
-            set.memories.insert(n, prepared);
-    }
     auto *dialog = new LoggerExportDialog(set, model.memoryCount, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this, dialog, set](int result) {
