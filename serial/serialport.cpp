@@ -70,6 +70,20 @@ SerialPort::DialogHandler SerialPort::dialogHandler()
 SerialPort::Private::Private(SerialPort *owner)
     : q(owner), m_eventThread(std::make_unique<EventThread>(this))
 {
+    m_openEnded.setSingleShot(true);
+    m_openEnded.setInterval(0);
+    QObject::connect(&m_openEnded, &QTimer::timeout, q, [this] {
+        std::uint64_t generation;
+        bool ok;
+        SerialFault fault;
+        {
+            const std::lock_guard<std::mutex> lock(m_openEndLock);
+            generation = m_openEndGeneration;
+            ok = m_openEndOk;
+            fault = m_openEndFault;
+        }
+        finishBackgroundOpen(generation, ok, fault);
+    });
 }
 
 SerialPort::Private::~Private() = default;
@@ -315,8 +329,13 @@ void SerialPort::Private::startBackgroundOpen(const ComDevice &device)
     m_openThread = std::thread([this, generation, path] {
         const bool ok = m_handle.Open(path);
         const SerialFault fault = ok ? SerialFault{} : m_handle.LastFault(comm::Stage::Open);
-        QMetaObject::invokeMethod(
-            q, [this, generation, ok, fault] { finishBackgroundOpen(generation, ok, fault); }, Qt::QueuedConnection);
+        {
+            const std::lock_guard<std::mutex> lock(m_openEndLock);
+            m_openEndGeneration = generation;
+            m_openEndOk = ok;
+            m_openEndFault = fault;
+        }
+        QMetaObject::invokeMethod(&m_openEnded, "start", Qt::QueuedConnection);
     });
 }
 

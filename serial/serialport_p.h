@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -139,6 +140,15 @@ struct SerialPort::Private {
     std::uint64_t m_openGeneration = 0;  // which background open counts
     std::thread m_openThread;
     QString m_openMissingHint;
+    // The open's end, handed from its thread under m_openEndLock; the thread
+    // starts m_openEnded through Qt's own queue (a call by name, so that no
+    // object of ours crosses the threads outside a lock we take), and its
+    // timeout takes the end on the port's thread.
+    std::mutex m_openEndLock;
+    std::uint64_t m_openEndGeneration = 0;
+    bool m_openEndOk = false;
+    SerialFault m_openEndFault;
+    QTimer m_openEnded;
     int m_inDelivery = 0;     // main thread: deliveries being run just now
     std::uint32_t m_rxDeliveries = 0;  // main thread: receive events run
 
