@@ -10,12 +10,4 @@ if [ "${1:-test}" = test ]; then
   # The tests build QLog databases through Qt's SQLite driver.
   packages+=(libqt6sql6-sqlite libhamlib-utils socat xvfb xauth dpkg-dev desktop-file-utils appstream man-db file clang libclang-rt-14-dev)
 fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+"$(dirname "$0")"/install-missing.sh "${packages[@]}"

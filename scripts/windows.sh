@@ -17,16 +17,7 @@ mkdir -p "$out"
 start=$(date +%s)
 
 need=(g++-mingw-w64-x86-64-posix wine64 nsis zip cmake ninja-build xvfb xauth xdotool)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-missing.sh "${need[@]}"
 # The Linux Qt: its moc and uic serve the cross build; and rigsim for the tests.
 scripts/deps.sh run
 

@@ -38,14 +38,7 @@ if [ "${1:-}" = --cached ]; then
 fi
 
 need=(qt6-base-dev g++-mingw-w64-x86-64-posix cmake ninja-build dpkg-dev xz-utils tcl gcc make)
-missing=()
-for p in "${need[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$here/../install-missing.sh" "${need[@]}"
 
 debver=$(dpkg-query -W -f='${Version}' qt6-base-dev)   # e.g. 6.4.2+dfsg-10
 cache=$(cache_for)
