@@ -332,8 +332,9 @@ void TestCliLoggerFiles::theLoggersOwnFiles()
     QCOMPARE(not1mm.readAll(), QByteArray("S|F1|M1|CQ TEST K1ABC\nS|F3|M3|5NN BT #\n"));
 
     // N1MM's files with CR alone and in UTF-16 with its mark.
+    static const char utf16[] = "\xFF\xFE" "C\0Q\0,\0C\0Q\0 \0*\0\r\0\n\0T\0U\0,\0T\0U\0";
     for (const QByteArray &bytes : {QByteArray("CQ,CQ {MYCALL}\rTU,TU\r"),
-                                    QByteArray("\xFF\xFE" "C\0Q\0,\0C\0Q\0 \0*\0\r\0\n\0T\0U\0,\0T\0U\0", 32)}) {
+                                    QByteArray(utf16, sizeof utf16 - 1)}) {
         const QString mc = WriteFile("keys.mc", bytes);
         const QString fromMc = dir_->filePath("mc.txt");
         r = Cli({"import", mc, "--model", "IC-7300", "--mycall", "K1ABC", "--keys", "F1,F2", "-o", fromMc});
