@@ -29,7 +29,8 @@ echo "== tolvane.exe and tolvane-cli.exe =="
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$out/app" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" "${launcher[@]}" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" "${launcher[@]}" \
+  -DSQLite3_INCLUDE_DIR="$qt/sqlite/include" -DSQLite3_LIBRARY="$qt/sqlite/lib/libsqlite3.a" >/dev/null
 cmake --build "$out/app" --target tolvane tolvane-cli
 
 echo "== build-windows/Tolvane =="

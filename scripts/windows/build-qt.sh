@@ -70,24 +70,34 @@ SRC
   (cd "$src" && apt-get source --download-only "qt6-base=$debver" sqlite3)
 fi
 
+# A build that was stopped part way (its configured tree and the sources it
+# was made from are still there) goes on where it stopped.
 work=$cache/work
-rm -rf "$work"
-mkdir -p "$work"
-nice -n 19 tar xJf "$src"/qt6-base_*.orig.tar.xz -C "$work"
-qtsrc=$(echo "$work"/qtbase-everywhere-src-*)
-
-# sqlite3.c, the amalgamation, from Debian's SQLite source tree.
-nice -n 19 tar xJf "$(ls "$src"/sqlite3_*.orig.tar.xz | grep -v orig-www)" -C "$work"
-sqsrc=$(echo "$work"/sqlite3-*/)
-(cd "$sqsrc" && nice -n 19 ./configure -q >/dev/null && nice -n 19 make -s sqlite3.c >/dev/null)
-mkdir -p "$qtsrc/src/3rdparty/sqlite"
-cp "$sqsrc/sqlite3.c" "$sqsrc/sqlite3.h" "$qtsrc/src/3rdparty/sqlite/"
+if [ -f "$work/build/build.ninja" ] && [ -f "$work/sqlite-ready" ]; then
+  echo "Qt $debver for Windows: going on with the build in $work" >&2
+  qtsrc=$(echo "$work"/qtbase-everywhere-src-*)
+  sqsrc=$(echo "$work"/sqlite3-*/)
+  resume=1
+else
+  rm -rf "$work"
+  mkdir -p "$work"
+  nice -n 19 tar xJf "$src"/qt6-base_*.orig.tar.xz -C "$work"
+  qtsrc=$(echo "$work"/qtbase-everywhere-src-*)
+  # sqlite3.c, the amalgamation, from Debian's SQLite source tree.
+  nice -n 19 tar xJf "$(ls "$src"/sqlite3_*.orig.tar.xz | grep -v orig-www)" -C "$work"
+  sqsrc=$(echo "$work"/sqlite3-*/)
+  (cd "$sqsrc" && nice -n 19 ./configure -q >/dev/null && nice -n 19 make -s sqlite3.c >/dev/null)
+  mkdir -p "$qtsrc/src/3rdparty/sqlite"
+  cp "$sqsrc/sqlite3.c" "$sqsrc/sqlite3.h" "$qtsrc/src/3rdparty/sqlite/"
+  touch "$work/sqlite-ready"
+  resume=0
+fi
 
 # The toolchain file is copied beside the install: Qt's qt.toolchain.cmake
 # names it, so it must outlive the checkout it came from.
 cp "$here/mingw-w64.cmake" "$cache/mingw-w64.cmake"
 
-nice -n 19 cmake -G Ninja -S "$qtsrc" -B "$work/build" \
+[ "$resume" = 1 ] || nice -n 19 cmake -G Ninja -S "$qtsrc" -B "$work/build" \
   -DCMAKE_TOOLCHAIN_FILE="$cache/mingw-w64.cmake" \
   -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
   -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON \
@@ -103,6 +113,12 @@ nice -n 19 cmake -G Ninja -S "$qtsrc" -B "$work/build" \
   -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF -DFEATURE_system_doubleconversion=OFF
 nice -n 19 cmake --build "$work/build" -j"${TOLVANE_QT_WIN_JOBS:-2}"
 nice -n 19 cmake --install "$work/build" >/dev/null
+# Tolvane reads QLog's database through SQLite's own interface too: the same
+# amalgamation as a static library beside Qt, in $prefix/sqlite.
+mkdir -p "$prefix/sqlite/include" "$prefix/sqlite/lib"
+nice -n 19 x86_64-w64-mingw32-gcc-posix -O2 -DSQLITE_THREADSAFE=1 -c "$sqsrc/sqlite3.c" -o "$work/sqlite3.o"
+x86_64-w64-mingw32-ar rcs "$prefix/sqlite/lib/libsqlite3.a" "$work/sqlite3.o"
+cp "$sqsrc/sqlite3.h" "$prefix/sqlite/include/"
 end=$(date +%s)
 echo "Qt $debver for Windows built in $(( (end - start) / 60 )) min $(( (end - start) % 60 )) s" | tee "$prefix/.tolvane-built" >&2
 rm -rf "$work"
