@@ -36,14 +36,13 @@ cmake --build "$out/app" --target tolvane tolvane-cli
 echo "== build-windows/Tolvane =="
 dist=$out/Tolvane
 rm -rf "$dist"
-mkdir -p "$dist/platforms" "$dist/styles" "$dist/sqldrivers"
+mkdir -p "$dist/platforms" "$dist/styles"
 cp "$out/app/app/tolvane.exe" "$out/app/tools/cli/tolvane-cli.exe" "$dist/"
-for lib in Qt6Core Qt6Gui Qt6Widgets Qt6Sql; do
+for lib in Qt6Core Qt6Gui Qt6Widgets; do
   cp "$qt/bin/$lib.dll" "$dist/"
 done
 cp "$qt/plugins/platforms/qwindows.dll" "$dist/platforms/"
 cp "$qt/plugins/styles/"*.dll "$dist/styles/"
-cp "$qt/plugins/sqldrivers/qsqlite.dll" "$dist/sqldrivers/"
 # The posix flavour's runtime, which every program and Qt library needs.
 for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
   cp "$(x86_64-w64-mingw32-g++-posix -print-file-name="$dll")" "$dist/"

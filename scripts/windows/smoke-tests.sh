@@ -39,7 +39,7 @@ setup=$(ls "$out"/tolvane-*-setup.exe | head -1)
 wine_run "$setup" /S
 "$WINESERVER" -w
 installed="$drive_c/Program Files/Tolvane"
-for f in tolvane.exe tolvane-cli.exe Qt6Core.dll Qt6Widgets.dll platforms/qwindows.dll sqldrivers/qsqlite.dll uninstall.exe; do
+for f in tolvane.exe tolvane-cli.exe Qt6Core.dll Qt6Widgets.dll platforms/qwindows.dll uninstall.exe; do
   [ -f "$installed/$f" ] || fail "the installer did not install $f"
 done
 menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tolvane"
