@@ -9,6 +9,8 @@
 
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 #include <QStringDecoder>
 
 namespace loggerkeys {
