@@ -42,6 +42,190 @@ struct Line {
     QString key;
     QString value;
 };
+
+// Reads a set's lines for a target rig. The set is judged by the rig its
+// "model" line names (source), wherever that line stands: what that rig
+// cannot hold is a fault of the set; what it can but the target cannot is
+// left out and named.
+class SetReader {
+public:
+    explicit SetReader(const RigModel &target) : source(&target), m_target(target) {}
+
+    void read(const QString &text)
+    {
+        const std::vector<Line> lines = valueLines(text);
+        checkSpeedGivenOnce(lines);
+        if (otherRig())
+            set.model = m_target.nameText();
+        for (const Line &line : lines) {
+            if (const std::optional<int> memory = items::memoryOfKey(line.key))
+                readMemory(line, *memory);
+            else
+                readSetting(line);
+        }
+    }
+
+    bool otherRig() const { return source != &m_target; }
+
+    // What the read found: the set, the faults that refuse it, what the
+    // target cannot take, the rig the set names and how its texts are meant.
+    KeyerContents set;
+    QStringList faults;
+    QStringList leftOut;
+    const RigModel *source;
+    bool asRead = false;
+
+private:
+    void faultAt(int line, const QString &what) { faults << QStringLiteral("line %1: %2").arg(line).arg(what); }
+
+    // The lines of key=value that give items, in their order; the lines
+    // that say how to read them (model, texts) are taken here, first.
+    std::vector<Line> valueLines(const QString &text)
+    {
+        std::vector<Line> lines;
+        const QStringList texts = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < texts.size(); ++i) {
+            QString line = texts.at(i);
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+            if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#')))
+                continue;
+            const int eq = line.indexOf(QLatin1Char('='));
+            if (eq < 0) {
+                faultAt(i + 1, QStringLiteral("not of the form key=value"));
+                continue;
+            }
+            const QString key = line.left(eq).trimmed();
+            if (m_seen.contains(key)) {
+                faultAt(i + 1, QStringLiteral("'%1' is given twice").arg(key));
+                continue;
+            }
+            m_seen.insert(key);
+            const QString value = line.mid(eq + 1);
+            if (key == QLatin1String("model"))
+                readModel(i + 1, value.trimmed());
+            else if (key == TextsKey)
+                readTextForm(i + 1, value.trimmed());
+            else
+                lines.push_back({i + 1, key, value});
+        }
+        return lines;
+    }
+
+    void readModel(int number, const QString &name)
+    {
+        if (const RigModel *named = civ::findRigModel(name, Qt::CaseInsensitive)) {
+            source = named;
+            set.model = named->nameText();
+        } else {
+            faultAt(number, QStringLiteral("'%1' is not a rig model this program knows").arg(name));
+        }
+    }
+
+    void readTextForm(int number, const QString &value)
+    {
+        if (value == AsReadValue)
+            asRead = true;
+        else
+            faultAt(number, QStringLiteral("texts can only be %1").arg(AsReadValue));
+    }
+
+    void checkSpeedGivenOnce(const std::vector<Line> &lines)
+    {
+        if (!m_seen.contains(QStringLiteral("speed")) || !m_seen.contains(QLatin1String(civ::WpmKey)))
+            return;
+        for (const Line &line : lines)
+            if (line.key == QLatin1String(civ::WpmKey))
+                faultAt(line.number, QStringLiteral("give the key speed as speed or as wpm, not both"));
+    }
+
+    // A typed text is stored as the target prepares it; a text as read, as
+    // the rig held it (escapes undone, blanks at the ends gone).
+    void readMemory(const Line &line, int n)
+    {
+        QString text = line.value;
+        const TextForm textForm = asRead ? TextForm::AsRead : TextForm::Typed;
+        if (asRead) {
+            QString why;
+            const std::optional<QString> raw = messageset::unescapedText(line.value, &why);
+            if (!raw) {
+                faultAt(line.number, QStringLiteral("M%1: %2").arg(n).arg(why));
+                return;
+            }
+            text = trimmedBlanks(*raw);
+        }
+        if (const auto misfit = memoryfit::check(n, text, *source, textForm))
+            faultAt(line.number, memoryfit::describe(n, misfit, *source, true));
+        else if (const auto misfit = memoryfit::check(n, text, m_target, textForm))
+            leftOut << QStringLiteral("M%1 left out: %2").arg(n).arg(memoryfit::describe(n, misfit, m_target, false));
+        else
+            set.memories.insert(n, asRead ? text : civ::preparedKeyerText(text, &m_target));
+    }
+
+    void readSetting(const Line &line)
+    {
+        const bool wpm = line.key == QLatin1String(civ::WpmKey);
+        const std::optional<civ::SettingKind> kind = wpm ? civ::SettingKind::KeySpeed : civ::settingKindForKey(line.key);
+        if (!kind) {
+            faultAt(line.number, QStringLiteral("unknown key '%1'").arg(line.key));
+            return;
+        }
+        const civ::KeyerSetting *setting = source->setting(*kind);
+        if (!setting) {
+            faultAt(line.number, QStringLiteral("the %1 has no %2 setting").arg(source->nameText(), line.key));
+            return;
+        }
+        if (wpm && !setting->hasWpm()) {
+            faultAt(line.number, messageset::noWpmScaleText(*source));
+            return;
+        }
+        if (setting->isSwitchPerMemory())
+            readMemoryList(line, *kind, *setting);
+        else
+            readNumber(line, *kind, *setting, wpm);
+    }
+
+    void readMemoryList(const Line &line, civ::SettingKind kind, const civ::KeyerSetting &setting)
+    {
+        const std::optional<int> mask = civ::memoryListMask(line.value, source->memoryCount);
+        if (!mask)
+            faultAt(line.number, messageset::memoryListFault(line.key, source->memoryCount));
+        else
+            takeSetting(line, kind, setting, *mask);
+    }
+
+    void readNumber(const Line &line, civ::SettingKind kind, const civ::KeyerSetting &setting, bool wpm)
+    {
+        // A rig's own value may lie beyond the usual range.
+        const bool held = asRead && !wpm;
+        const int low = wpm ? setting.wpmAtMinimum : held ? messageset::carriedRange(setting).first : setting.minimum;
+        const int high = wpm ? setting.wpmAtMaximum : held ? messageset::carriedRange(setting).second : setting.maximum;
+        const std::optional<int> value = items::wholeNumber(line.value, low, high);
+        if (!value)
+            faultAt(line.number, QStringLiteral("%1 must be a whole number from %2 to %3").arg(line.key).arg(low).arg(high));
+        else if (held && !otherRig())
+            set.settings.insert(kind, *value);
+        else
+            takeSetting(line, kind, setting, wpm ? *setting.valueForWpm(*value) : *value);
+    }
+
+    // A value of the source's setting, as the target takes it; named as
+    // left out where the target has no such setting or value.
+    void takeSetting(const Line &line, civ::SettingKind kind, const civ::KeyerSetting &from, int value)
+    {
+        const civ::KeyerSetting *own = m_target.setting(kind);
+        if (const std::optional<int> mine = translatedValue(from, value, own))
+            set.settings.insert(kind, *mine);
+        else if (!own)
+            leftOut << QStringLiteral("%1 left out: the %2 has no %1 setting").arg(line.key, m_target.nameText());
+        else
+            leftOut << QStringLiteral("%1=%2 left out: the %3 does not take it")
+                           .arg(line.key, line.value.trimmed(), m_target.nameText());
+    }
+
+    const RigModel &m_target;
+    QSet<QString> m_seen;
+};
 }  // namespace
 
 QString messageset::escapedText(const QString &text)
@@ -124,10 +308,6 @@ std::pair<int, int> messageset::carriedRange(const civ::KeyerSetting &setting)
 std::optional<KeyerContents> messageset::parse(const QByteArray &contents, const RigModel &target, QStringList *errors,
                                                QStringList *notes, TextForm *form)
 {
-    KeyerContents set;
-    QStringList faults;
-    QStringList leftOut;
-    QSet<QString> seen;
     // A byte-order mark, as some editors write, is not part of the text.
     const QByteArray body = contents.startsWith("\xEF\xBB\xBF") ? contents.mid(3) : contents;
     const QString text = QString::fromUtf8(body);
@@ -136,157 +316,20 @@ std::optional<KeyerContents> messageset::parse(const QByteArray &contents, const
             *errors = QStringList{QStringLiteral("the file is not UTF-8 text")};
         return std::nullopt;
     }
-    const auto faultAt = [&faults](int line, const QString &what) {
-        faults << QStringLiteral("line %1: %2").arg(line).arg(what);
-    };
-
-    // The lines first, so that the set is judged by the rig it names
-    // wherever that line stands.
-    std::vector<Line> lines;
-    const QStringList texts = text.split(QLatin1Char('\n'));
-    const RigModel *source = &target;
-    bool asRead = false;
-    for (int i = 0; i < texts.size(); ++i) {
-        QString line = texts.at(i);
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#')))
-            continue;
-        const int eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0) {
-            faultAt(i + 1, QStringLiteral("not of the form key=value"));
-            continue;
-        }
-        const QString key = line.left(eq).trimmed();
-        if (seen.contains(key)) {
-            faultAt(i + 1, QStringLiteral("'%1' is given twice").arg(key));
-            continue;
-        }
-        seen.insert(key);
-        if (key == QLatin1String("model")) {
-            const QString name = line.mid(eq + 1).trimmed();
-            if (const RigModel *named = civ::findRigModel(name, Qt::CaseInsensitive)) {
-                source = named;
-                set.model = named->nameText();
-            } else {
-                faultAt(i + 1, QStringLiteral("'%1' is not a rig model this program knows").arg(name));
-            }
-            continue;
-        }
-        if (key == TextsKey) {
-            if (line.mid(eq + 1).trimmed() == AsReadValue)
-                asRead = true;
-            else
-                faultAt(i + 1, QStringLiteral("texts can only be %1").arg(AsReadValue));
-            continue;
-        }
-        lines.push_back({i + 1, key, line.mid(eq + 1)});
-    }
-    if (seen.contains(QStringLiteral("speed")) && seen.contains(QLatin1String(civ::WpmKey))) {
-        for (const Line &line : lines)
-            if (line.key == QLatin1String(civ::WpmKey))
-                faultAt(line.number, QStringLiteral("give the key speed as speed or as wpm, not both"));
-    }
-    // A set made for another rig gives what that rig can hold; what this rig
-    // cannot is left out and named.
-    const bool otherRig = source != &target;
-    if (otherRig)
-        set.model = target.nameText();
-
-    for (const Line &line : lines) {
-        const QString &key = line.key;
-        if (const std::optional<int> memory = items::memoryOfKey(key)) {
-            const int n = *memory;
-            if (asRead) {
-                QString why;
-                const std::optional<QString> raw = unescapedText(line.value, &why);
-                if (!raw) {
-                    faultAt(line.number, QStringLiteral("M%1: %2").arg(n).arg(why));
-                    continue;
-                }
-                const QString held = trimmedBlanks(*raw);
-                if (const auto misfit = memoryfit::check(n, held, *source, TextForm::AsRead))
-                    faultAt(line.number, memoryfit::describe(n, misfit, *source, true));
-                else if (const auto misfit = memoryfit::check(n, held, target, TextForm::AsRead))
-                    leftOut << QStringLiteral("M%1 left out: %2").arg(n).arg(memoryfit::describe(n, misfit, target, false));
-                else
-                    set.memories.insert(n, held);
-                continue;
-            }
-            if (const auto misfit = memoryfit::check(n, line.value, *source, TextForm::Typed)) {
-                faultAt(line.number, memoryfit::describe(n, misfit, *source, true));
-                continue;
-            }
-            if (const auto misfit = memoryfit::check(n, line.value, target, TextForm::Typed))
-                leftOut << QStringLiteral("M%1 left out: %2").arg(n).arg(memoryfit::describe(n, misfit, target, false));
-            else
-                set.memories.insert(n, civ::preparedKeyerText(line.value, &target));
-            continue;
-        }
-        const bool wpm = key == QLatin1String(civ::WpmKey);
-        const std::optional<civ::SettingKind> kind = wpm ? civ::SettingKind::KeySpeed : civ::settingKindForKey(key);
-        if (!kind) {
-            faultAt(line.number, QStringLiteral("unknown key '%1'").arg(key));
-            continue;
-        }
-        const civ::KeyerSetting *setting = source->setting(*kind);
-        if (!setting) {
-            faultAt(line.number, QStringLiteral("the %1 has no %2 setting").arg(source->nameText(), key));
-            continue;
-        }
-        if (wpm && !setting->hasWpm()) {
-            faultAt(line.number, messageset::noWpmScaleText(*source));
-            continue;
-        }
-        if (setting->isSwitchPerMemory()) {
-            const std::optional<int> mask = civ::memoryListMask(line.value, source->memoryCount);
-            if (!mask) {
-                faultAt(line.number, messageset::memoryListFault(key, source->memoryCount));
-                continue;
-            }
-            if (const std::optional<int> mine = translatedValue(*setting, *mask, target.setting(*kind)))
-                set.settings.insert(*kind, *mine);
-            else if (!target.setting(*kind))
-                leftOut << QStringLiteral("%1 left out: the %2 has no %1 setting").arg(key, target.nameText());
-            else
-                leftOut << QStringLiteral("%1=%2 left out: the %3 does not take it").arg(key, line.value.trimmed(), target.nameText());
-            continue;
-        }
-        // A rig's own value may lie beyond the usual range.
-        const bool held = asRead && !wpm;
-        const int low = wpm ? setting->wpmAtMinimum : held ? carriedRange(*setting).first : setting->minimum;
-        const int high = wpm ? setting->wpmAtMaximum : held ? carriedRange(*setting).second : setting->maximum;
-        std::optional<int> value = items::wholeNumber(line.value, low, high);
-        if (!value) {
-            faultAt(line.number, QStringLiteral("%1 must be a whole number from %2 to %3").arg(key).arg(low).arg(high));
-            continue;
-        }
-        if (held && !otherRig) {
-            set.settings.insert(*kind, *value);
-            continue;
-        }
-        if (wpm)
-            value = setting->valueForWpm(*value);
-        const civ::KeyerSetting *own = target.setting(*kind);
-        if (const std::optional<int> mine = translatedValue(*setting, *value, own))
-            set.settings.insert(*kind, *mine);
-        else if (!own)
-            leftOut << QStringLiteral("%1 left out: the %2 has no %1 setting").arg(key, target.nameText());
-        else
-            leftOut << QStringLiteral("%1=%2 left out: the %3 does not take it").arg(key, line.value.trimmed(), target.nameText());
-    }
+    SetReader reader(target);
+    reader.read(text);
     if (errors)
-        *errors = faults;
-    if (!faults.isEmpty())
+        *errors = reader.faults;
+    if (!reader.faults.isEmpty())
         return std::nullopt;
     if (form)
-        *form = asRead ? TextForm::AsRead : TextForm::Typed;
+        *form = reader.asRead ? TextForm::AsRead : TextForm::Typed;
     if (notes) {
-        *notes = leftOut;
-        if (otherRig)
-            notes->prepend(QStringLiteral("the set was made for the %1").arg(source->nameText()));
+        *notes = reader.leftOut;
+        if (reader.otherRig())
+            notes->prepend(QStringLiteral("the set was made for the %1").arg(reader.source->nameText()));
     }
-    return set;
+    return reader.set;
 }
 
 QByteArray messageset::format(const KeyerContents &set, const QString &heading, TextForm form)

@@ -1,39 +1,25 @@
 // A logger's file as text, which logger's it is, and its function-key
-// lines: everything of the logger files before a message is made into a
-// memory text.
-#include "loggerkeys.h"
-#include "loggerkeys_p.h"
+// lines (read by each logger's own parse): everything of the logger files
+// before a message is made into a memory text.
+#include "loggerformat.h"
 
 #include "keyersettings.h"
-#include "keyertext.h"
 #include "messageset.h"
 #include "qlogdatabase.h"
 
 #include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 #include <QStringDecoder>
 
 namespace loggerkeys {
 namespace {
 
-constexpr int RunKeys = 12;
-constexpr int CqrlogKeys = 20;  // two pages of ten in its "CW keys" window
-
 QString controlName(char16_t c)
 {
     return c == 0 ? QStringLiteral("NUL")
                   : QStringLiteral("control character U+%1").arg(QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
-}
-
-QString keyName(int index)
-{
-    return index < RunKeys ? QStringLiteral("F%1").arg(index + 1) : QStringLiteral("SP%1").arg(index - RunKeys + 1);
-}
-
-const QRegularExpression &sectionLine()
-{
-    static const QRegularExpression re(QStringLiteral("^\\[(.*)\\]$"));
-    return re;
 }
 
 // The keys of a message set (messageset.h), which no logger's file has.
@@ -50,143 +36,7 @@ bool isMessageSetKey(const QString &key)
     return false;
 }
 
-std::optional<LoggerFile> parseN1mm(const QStringList &lines, LoggerFile file, QStringList *errors)
-{
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i);
-        if (line.startsWith(QLatin1Char('#')) || line.trimmed().isEmpty())
-            continue;
-        if (file.keys.size() == 2 * RunKeys) {
-            errors->append(QStringLiteral("line %1: more than %2 messages").arg(i + 1).arg(2 * RunKeys));
-            return std::nullopt;
-        }
-        // Without a comma, the message is empty.
-        const qsizetype comma = line.indexOf(QLatin1Char(','));
-        file.keys.append({keyName(int(file.keys.size())), comma < 0 ? QString() : line.mid(comma + 1).trimmed(),
-                          (comma < 0 ? line : line.left(comma)).trimmed()});
-    }
-    return file;
-}
-
-// TLF's configuration or rules file: its lines F1= .. F12=, and CALL= and
-// RULES=; a comment line starts with '#'.
-std::optional<LoggerFile> parseTlf(const QStringList &lines, LoggerFile file, QStringList *errors)
-{
-    static const QRegularExpression fkey(QStringLiteral("^F([1-9]|1[0-2])\\s*=(.*)$"));
-    static const QRegularExpression other(QStringLiteral("^(CALL|RULES)\\s*=(.*)$"));
-    QMap<int, LoggerKey> keys;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
-        if (line.startsWith(QLatin1Char('#')))
-            continue;
-        if (const QRegularExpressionMatch m = other.match(line); m.hasMatch()) {
-            const QString value = m.captured(2).trimmed();
-            // TLF's own example configuration names no call: NOCALL.
-            if (m.captured(1) == QLatin1String("CALL") && value.compare(QLatin1String("NOCALL"), Qt::CaseInsensitive) != 0)
-                file.ownCall = value.toUpper();
-            else if (m.captured(1) == QLatin1String("RULES"))
-                file.rules = value;
-            continue;
-        }
-        const QRegularExpressionMatch m = fkey.match(line);
-        if (!m.hasMatch())
-            continue;
-        const int number = m.captured(1).toInt();
-        if (keys.contains(number)) {
-            errors->append(QStringLiteral("line %1: F%2 is given twice").arg(i + 1).arg(number));
-            return std::nullopt;
-        }
-        keys.insert(number, {QStringLiteral("F%1").arg(number), m.captured(2).trimmed(), QString()});
-    }
-    file.keys = keys.values();
-    return file;
-}
-
-// CQRlog's settings, an INI file: the keys F1..F20 and their captions
-// CapF1..CapF20 of its [CW] section and the call of its [Station] section
-// (keys and sections in any case); everything else is left alone.
-std::optional<LoggerFile> parseCqrlog(const QStringList &lines, LoggerFile file, QStringList *errors)
-{
-    static const QRegularExpression fkey(QStringLiteral("^(Cap)?F([1-9]|1[0-9]|20)\\s*=(.*)$"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression call(QStringLiteral("^Call\\s*=(.*)$"), QRegularExpression::CaseInsensitiveOption);
-    QMap<int, LoggerKey> keys;
-    QMap<int, QString> captions;
-    QString section;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i).trimmed();
-        if (const QRegularExpressionMatch s = sectionLine().match(line); s.hasMatch()) {
-            section = s.captured(1).trimmed().toLower();
-            continue;
-        }
-        if (section == QLatin1String("station")) {
-            if (const QRegularExpressionMatch m = call.match(line); m.hasMatch())
-                file.ownCall = m.captured(1).trimmed().toUpper();
-            continue;
-        }
-        const QRegularExpressionMatch m = fkey.match(line);
-        if (section != QLatin1String("cw") || !m.hasMatch())
-            continue;
-        const int number = m.captured(2).toInt();
-        if (!m.captured(1).isEmpty()) {
-            captions.insert(number, m.captured(3).trimmed());
-            continue;
-        }
-        if (keys.contains(number)) {
-            errors->append(QStringLiteral("line %1: F%2 is given twice").arg(i + 1).arg(number));
-            return std::nullopt;
-        }
-        keys.insert(number, {QStringLiteral("F%1").arg(number), m.captured(3).trimmed(), QString()});
-    }
-    for (auto it = keys.begin(); it != keys.end(); ++it)
-        it->caption = captions.value(it.key());
-    file.keys = keys.values();
-    return file;
-}
-
-const QRegularExpression &not1mmLine()
-{
-    return not1mmLinePattern();
-}
-
-// Not1MM's cwmacros.txt: "R|F1|caption|message" a Run key, "S|F1|..." a
-// Search-and-Pounce key (here SP1). A line of another form is named and
-// left out.
-std::optional<LoggerFile> parseNot1mm(const QStringList &lines, LoggerFile file, QStringList *errors)
-{
-    QMap<int, LoggerKey> keys;
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString line = lines.at(i);
-        if (line.trimmed().isEmpty() || line.trimmed().startsWith(QLatin1Char('#')))
-            continue;
-        const QRegularExpressionMatch m = not1mmLine().match(line);
-        if (!m.hasMatch()) {
-            file.notes << QStringLiteral("line %1: not a macro line (R|F1|caption|message), left out").arg(i + 1);
-            continue;
-        }
-        const bool sp = m.captured(1).compare(QLatin1String("S"), Qt::CaseInsensitive) == 0;
-        const int number = m.captured(2).toInt();
-        const int index = (sp ? RunKeys : 0) + number - 1;
-        const QString name = keyName(index);
-        if (keys.contains(index)) {
-            errors->append(QStringLiteral("line %1: %2 is given twice").arg(i + 1).arg(name));
-            return std::nullopt;
-        }
-        keys.insert(index, {name, m.captured(4).trimmed(), m.captured(3).trimmed()});
-    }
-    file.keys = keys.values();
-    return file;
-}
-
 }  // namespace
-
-const QRegularExpression &not1mmLinePattern()
-{
-    // Page, key, caption, message; the message is the rest of the line.
-    static const QRegularExpression re(QStringLiteral("^\\s*([RS])\\s*\\|\\s*F([1-9]|1[0-2])\\s*\\|([^|]*)\\|(.*)$"),
-                                       QRegularExpression::CaseInsensitiveOption);
-    return re;
-}
 
 QStringList textLines(const QByteArray &contents, QStringList *notes)
 {
@@ -243,7 +93,7 @@ Recognised recognise(const QByteArray &contents)
             lines << line;
     if (lines.isEmpty())
         return {};
-    if (std::all_of(lines.begin(), lines.end(), [](const QString &l) { return not1mmLine().match(l).hasMatch(); }))
+    if (std::all_of(lines.begin(), lines.end(), [](const QString &l) { return not1mmLinePattern().match(l).hasMatch(); }))
         return {FileKind::Logger, Format::Not1mm};
     static const QRegularExpression cwSection(QStringLiteral("^\\[\\s*CW\\s*\\]$"), QRegularExpression::CaseInsensitiveOption);
     if (std::any_of(lines.begin(), lines.end(), [](const QString &l) { return cwSection.match(l).hasMatch(); }))
@@ -306,14 +156,7 @@ std::optional<LoggerFile> parse(const QByteArray &contents, Format format, QStri
     }
     LoggerFile file;
     const QStringList lines = textLines(contents, &file.notes);
-    std::optional<LoggerFile> parsed;
-    switch (format) {
-    case Format::N1mm: parsed = parseN1mm(lines, file, errors); break;
-    case Format::Tlf: parsed = parseTlf(lines, file, errors); break;
-    case Format::Cqrlog: parsed = parseCqrlog(lines, file, errors); break;
-    case Format::Not1mm: parsed = parseNot1mm(lines, file, errors); break;
-    case Format::Qlog: break;
-    }
+    const std::optional<LoggerFile> parsed = syntaxOf(format).parse(lines, file, errors);
     if (!parsed)
         return std::nullopt;
     if (std::none_of(parsed->keys.begin(), parsed->keys.end(), [](const LoggerKey &k) { return !k.text.isEmpty(); })) {

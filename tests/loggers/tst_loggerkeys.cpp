@@ -337,6 +337,12 @@ void TestLoggerKeys::keyFaults_data()
     QTest::newRow("twice") << "n1mm" << "IC-756Pro" << QStringList{"F1", "F1"} << "F1 is chosen twice";
     QTest::newRow("tlf has no S&P keys") << "tlf" << "IC-756Pro" << QStringList{"SP1"}
                                          << "SP1: TLF's file has no Search-and-Pounce keys";
+    QTest::newRow("tlf has twelve") << "tlf" << "IC-756Pro" << QStringList{"F13"} << "F13 is not one of TLF's keys (F1..F12)";
+    QTest::newRow("not1mm has two pages of twelve")
+        << "not1mm" << "IC-756Pro" << QStringList{"SP13"}
+        << "SP13 is not a function key (F1..F12 for Not1MM's Run keys, SP1..SP12 for its Search-and-Pounce keys)";
+    QTest::newRow("cqrlog has no S&P keys") << "cqrlog" << "IC-756Pro" << QStringList{"SP1"}
+                                            << "SP1 is not one of CQRlog's keys (F1..F20)";
     QTest::newRow("cqrlog has twenty") << "cqrlog" << "IC-756Pro" << QStringList{"F21"}
                                        << "F21 is not one of CQRlog's keys (F1..F20)";
     QTest::newRow("qlog has seven") << "qlog" << "IC-756Pro" << QStringList{"F8"}
@@ -653,6 +659,9 @@ void TestLoggerKeys::exportIntoTheLoggersFile()
              QByteArray("refused: the file there is a Tolvane message set, not N1MM Logger+'s: give -o another file"));
     QCOMPARE(exported(set, Format::Cqrlog, &notes, "just words\n"),
              QByteArray("refused: the file there is no logger's file known here, not CQRlog's: give -o another file"));
+    QCOMPARE(exported(set, Format::Tlf, &notes, "\xFF\xFE" + QByteArray("F\0001\000=\000C\000Q\000\n\000", 12)),
+             QByteArray("refused: the file there is UTF-16 text, which is not changed here; save it as UTF-8 first"));
+    QCOMPARE(exported(set, Format::Qlog, &notes), QByteArray("refused: QLog's database is not written"));
 }
 
 void TestLoggerKeys::dotUnits_data()
