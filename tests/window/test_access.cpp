@@ -5,6 +5,7 @@
 #include "announcer.h"
 #include "markcolour.h"
 #include "rigfixture.h"
+#include "storetexts.h"
 
 #include <QAccessible>
 #include <QMenu>
@@ -19,6 +20,7 @@
 
 using namespace rigfixture;
 using namespace windowtest;
+using namespace storetexts;
 
 namespace {
 QString SpokenName(QObject *o)
@@ -247,7 +249,7 @@ void TestAccess::resultsAreAnnounced()
     memoryField(w, 3)->setEditText(QStringLiteral("AGN"));
     memoryField(w, 4)->setEditText(QStringLiteral("TU"));
     storeButton(w, 3)->click();
-    QTRY_COMPARE(Alerts.last(), QStringLiteral("Error writing M3"));
+    QTRY_COMPARE(Alerts.last(), MemoryFailure(3));
     QTRY_VERIFY(!w.session()->isStoring());
     storeButton(w, 4)->click();
     QTRY_COMPARE(Alerts.last(), QStringLiteral("M4 stored"));
@@ -255,7 +257,7 @@ void TestAccess::resultsAreAnnounced()
     sim_.reset();
     storeButton(w, 4)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w.session()->isStoring(), 20000);
-    QVERIFY2(w.statusText(1).startsWith(QStringLiteral("Error writing M4")), qPrintable(w.statusText(1)));
+    QVERIFY2(w.statusText(1).startsWith(MemoryFailure(4)), qPrintable(w.statusText(1)));
     QCOMPARE(Alerts.last(), w.statusText(1));
 }
 
@@ -274,7 +276,7 @@ void TestAccess::failureTextGoesWithItsCause()
     typeInto(5, QStringLiteral(" ="));  // a sign the IC-7300 does not send
     storeButton(w, 5)->click();
     const QString refused = w.statusText(1);
-    QVERIFY2(refused.startsWith(QStringLiteral("Error writing M5")), qPrintable(refused));
+    QVERIFY2(refused.startsWith(MemoryFailure(5)), qPrintable(refused));
     typeInto(4, QStringLiteral("X"));
     QCOMPARE(w.statusText(1), refused);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
@@ -291,7 +293,7 @@ void TestAccess::failureTextGoesWithItsCause()
     storeAllButton(w)->click();
     QTRY_COMPARE(finished.count(), 1);
     const QString failed = w.statusText(1);
-    QVERIFY2(failed.startsWith(QStringLiteral("Error writing key speed")), qPrintable(failed));
+    QVERIFY2(failed.startsWith(SettingFailure(SettingKind::KeySpeed)), qPrintable(failed));
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));  // the store's own end does not take it
     sim_->setFaults({});
     action(w, QStringLiteral("readAgainAction"))->trigger();
