@@ -86,10 +86,11 @@ private:
     void layoutForModel(const RigModel &model);
     void sizeFieldsAndButtons(const RigModel &model, bool classic);
     void replaceSettingGroups(const RigModel &model, bool classic, int count);
-    void placeRows(int count);
+    void placeRows(int count, bool stacked);
     void sizeLaterWindow(const RigModel &model);
     void placeClassic();
     void fitToScreen(QSize client);
+    QSize roomOnScreen() const;
     void connectSession();
 
     // The operator's choices (mainwindow_choices.cpp).

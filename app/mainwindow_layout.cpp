@@ -104,7 +104,8 @@ void MainWindow::buildControls()
 {
     // A grid without spacing: the label column, the fields, the counters,
     // the column beside the memories, a gap, the buttons, a border. Rows: the
-    // top line, one per memory (placeRows), the settings under the memories.
+    // top line, one or two per memory (placeRows), the settings under the
+    // memories.
     // The client area sits in a frameless scroll area, which scrolls only
     // when the screen cannot show the whole window (fitToScreen).
     m_scroll = new ClientScrollArea(this);
@@ -230,7 +231,7 @@ void MainWindow::layoutForModel(const RigModel &model)
     setMemoryFonts(*m_rows, font(), classic);
     sizeFieldsAndButtons(model, classic);
     replaceSettingGroups(model, classic, count);
-    placeRows(count);
+    placeRows(count, false);
     orderTabStops(*m_rows, {m_storeAllButton, m_storeExitButton}, *m_settingControls, m_addressEdit);
     // The classic rigs keep the classic window to the pixel; its controls
     // overlap by a pixel here and there, which no layout does.
@@ -241,7 +242,16 @@ void MainWindow::layoutForModel(const RigModel &model)
     }
     sizeLaterWindow(model);
     m_grid->activate();
-    fitToScreen(m_grid->sizeHint());
+    QSize client = m_grid->sizeHint();
+    // A screen too narrow for a memory's row in one line gets it in two,
+    // the field above the rest: the window grows downwards, where a scroll
+    // bar (if one is still needed) goes with the mouse wheel.
+    if (client.width() > roomOnScreen().width()) {
+        placeRows(count, true);
+        m_grid->activate();
+        client = m_grid->sizeHint();
+    }
+    fitToScreen(client);
 }
 
 // The fields as wide as the model's memories need, and every button as wide
@@ -305,30 +315,52 @@ void MainWindow::replaceSettingGroups(const RigModel &model, bool classic, int c
     }
 }
 
-// The memory rows in the grid, each in one line: caption, field, length,
-// sending time, store button; the groups beside and under them. The grid's
-// rows of hidden memories take no room.
-void MainWindow::placeRows(int count)
+// The memory rows in the grid, each in one line (caption, field, length,
+// sending time, store button), or stacked in two: the field with its
+// caption, then its store button, length and time under the field's end.
+// Stacked, the buttons under the memories go to the end of the setting
+// groups' row, so that no column is left beside the fields but the one
+// beside them.
+// The grid's rows of hidden memories take no room.
+void MainWindow::placeRows(int count, bool stacked)
 {
+    const int lines = stacked ? 2 : 1;
+    const int underRow = MaxMemories * lines + 1;
+    for (int row = 1; row <= MaxMemories * 2 + 1; ++row)
+        m_grid->setRowMinimumHeight(row, 0);
     const Qt::Alignment topLeft = Qt::AlignLeft | Qt::AlignTop;
     for (int n = 1; n <= MaxMemories; ++n) {
         for (QWidget *w : rowWidgets(*m_rows, n))
             m_grid->removeWidget(w);
-        m_grid->addWidget(m_rows->caption(n), n, ColumnLabels, topLeft);
-        m_grid->addWidget(m_rows->field(n), n, ColumnFields, topLeft);
-        m_grid->addWidget(m_rows->lengthLabel(n), n, ColumnCounters, topLeft);
-        m_grid->addWidget(m_rows->timeLabel(n), n, ColumnTimes, topLeft);
-        m_grid->addWidget(m_rows->storeButton(n), n, ColumnButtons, topLeft);
-        m_grid->setRowMinimumHeight(n, n <= count ? RowHeight : 0);
+        const int first = (n - 1) * lines + 1;
+        const int second = first + lines - 1;
+        m_grid->addWidget(m_rows->caption(n), first, ColumnLabels, topLeft);
+        m_grid->addWidget(m_rows->field(n), first, ColumnFields, 1, stacked ? ColumnBeside - ColumnFields : 1, topLeft);
+        m_grid->addWidget(m_rows->lengthLabel(n), second, ColumnCounters, topLeft);
+        m_grid->addWidget(m_rows->timeLabel(n), second, ColumnTimes, topLeft);
+        if (stacked)
+            m_grid->addWidget(m_rows->storeButton(n), second, ColumnFields, Qt::AlignRight | Qt::AlignTop);
+        else
+            m_grid->addWidget(m_rows->storeButton(n), second, ColumnButtons, topLeft);
+        for (int row = first; row <= second; ++row)
+            m_grid->setRowMinimumHeight(row, n <= count ? RowHeight : 0);
     }
     m_grid->removeItem(m_besideColumn);
     m_grid->removeItem(m_underRow);
     m_grid->removeItem(m_bottomButtons);
-    m_grid->addLayout(m_besideColumn, 0, ColumnBeside, MaxMemories + 2, 1);
-    m_grid->addLayout(m_underRow, UnderRow, ColumnFields, 1, 2);
-    m_grid->addLayout(m_bottomButtons, UnderRow, ColumnButtons);
+    m_underRow->removeItem(m_bottomButtons);
+    m_grid->addLayout(m_besideColumn, 0, ColumnBeside, underRow + (stacked ? 0 : 1), 1);
+    m_grid->addLayout(m_underRow, underRow, ColumnFields, 1, stacked ? ColumnBeside - ColumnFields : 2);
+    if (stacked)
+        m_underRow->addLayout(m_bottomButtons);
+    else
+        m_grid->addLayout(m_bottomButtons, underRow, ColumnButtons);
     m_grid->setColumnMinimumWidth(ColumnBeside, m_settingControls->besideMemories() ? 0 : ClassicBesideWidth);
-    m_grid->setRowMinimumHeight(UnderRow, UnderRowHeight);
+    m_grid->setRowMinimumHeight(underRow, UnderRowHeight);
+    // Stacked, the field's width beyond the length and time columns goes to
+    // its own column, so that the button, length and time stay together
+    // under the field's end.
+    m_grid->setColumnStretch(ColumnFields, stacked ? 1 : 0);
 }
 
 // The later rigs' window: the sizes of the top line and of the rows' labels,

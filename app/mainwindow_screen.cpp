@@ -22,6 +22,17 @@
 
 using namespace windowsizes;
 
+// The room the screen leaves for the window inside its frame; unbounded
+// without a screen.
+QSize MainWindow::roomOnScreen() const
+{
+    const QScreen *s = screen();
+    if (!s)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    // The window manager's frame, known once the window is shown.
+    return s->availableGeometry().size() - (frameGeometry().size() - geometry().size());
+}
+
 // The window is exactly as large as its client area, menu bar and status
 // bar need. Where that does not fit the screen (large fonts, a scale factor,
 // a small screen), the window can be made smaller down to a usable minimum

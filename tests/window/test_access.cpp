@@ -55,6 +55,8 @@ private slots:
     void tabOrderOfEveryModel();
     void windowFitsTheScreen_data();
     void windowFitsTheScreen();
+    void windowUsesTheScreensHeight_data();
+    void windowUsesTheScreensHeight();
 
 private:
     void ReadyOn(const std::string &Model);
@@ -440,6 +442,39 @@ void TestAccess::windowFitsTheScreen()
     // The stops at both ends of the client area were among them.
     QVERIFY(reached.contains(storeExitButton(w)));
     QVERIFY(reached.contains(w.findChild<QWidget *>(QStringLiteral("addressEdit"))));
+}
+
+void TestAccess::windowUsesTheScreensHeight_data()
+{
+    namesOfEveryModel_data();
+}
+
+// A screen too narrow for the memory rows in one line gets them in two, each
+// field above its store button: the window grows down into the screen's
+// height rather than scrolling across, and where it still has to scroll, it
+// is as tall as the screen.
+void TestAccess::windowUsesTheScreensHeight()
+{
+    QFETCH(QString, model);
+    ReadyOn(model.toStdString());
+    MainWindow &w = *window_;
+    const QRect available = w.screen()->availableGeometry();
+    auto *scroll = w.findChild<QScrollArea *>(QStringLiteral("clientScroll"));
+    QVERIFY(scroll);
+    const QSize client = scroll->widget()->size();
+    const QSize view = scroll->viewport()->size();
+    const QString sizes = QStringLiteral("client %1x%2 in a view of %3x%4 on %5x%6")
+                              .arg(client.width()).arg(client.height()).arg(view.width()).arg(view.height())
+                              .arg(available.width()).arg(available.height());
+    QVERIFY2(available.contains(w.frameGeometry()), qPrintable(sizes));
+    QVERIFY2(client.width() <= view.width(), qPrintable(sizes));
+    if (client.height() > view.height())
+        QVERIFY2(w.frameGeometry().height() == available.height(), qPrintable(sizes));
+    // Stacked or not, each store button stays with its field.
+    const QRect field(memoryField(w, 1)->mapTo(&w, QPoint()), memoryField(w, 1)->size());
+    const QRect button(storeButton(w, 1)->mapTo(&w, QPoint()), storeButton(w, 1)->size());
+    const bool stacked = button.top() >= field.bottom();
+    QVERIFY2(stacked ? button.right() <= field.right() + 1 : button.top() <= field.bottom(), qPrintable(sizes));
 }
 
 QTEST_MAIN(TestAccess)
