@@ -79,12 +79,18 @@ protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
 
 private:
-    // Building (mainwindow.cpp; the controls and their layout in mainwindow_layout.cpp).
+    // Building (mainwindow.cpp; the controls and their layout in mainwindow_layout.cpp,
+    // the classic placement and the size on the screen in mainwindow_screen.cpp).
     void buildControls();
     void buildMenus();
     void layoutForModel(const RigModel &model);
+    void sizeFieldsAndButtons(const RigModel &model, bool classic);
+    void replaceSettingGroups(const RigModel &model, bool classic, int count);
+    void placeRows(int count, bool stacked);
+    void sizeLaterWindow(const RigModel &model);
     void placeClassic();
     void fitToScreen(QSize client);
+    QSize roomOnScreen() const;
     void connectSession();
 
     // The operator's choices (mainwindow_choices.cpp).

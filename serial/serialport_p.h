@@ -43,7 +43,7 @@ struct SerialPort::Private {
     // Where the message receiver stands in the received bytes.
     enum class RxMessageState : std::uint8_t { Idle, Collecting, Trailer, Complete };
 
-    // serialport.cpp: opening, closing, error reports.
+    // serialport_open.cpp: opening and closing (reopen in serialport.cpp).
     void reopen();
     void closePort();
     void openPort();
@@ -56,9 +56,9 @@ struct SerialPort::Private {
     void finishBackgroundOpen(std::uint64_t generation, bool ok, const SerialFault &fault);
     void cancelBackgroundOpen();
     void applySettings();
-    // Stores `fault` and reports it by the notify mode; `text` is what the
-    // dialog mode shows (the fault's own text when empty). A Pending fault
-    // is stored and never reported. NotActive and StringTooLong, which no
+    // serialport.cpp: error reports. Stores `fault` and reports it by the
+    // notify mode; `text` is what the dialog mode shows (the fault's own
+    // text when empty). A Pending fault is stored and never reported. NotActive and StringTooLong, which no
     // system call causes, are stored only where the event mode reports
     // them to a connected slot.
     void report(const SerialFault &fault, const QString &text = QString());

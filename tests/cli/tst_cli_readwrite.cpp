@@ -1,8 +1,18 @@
 // tolvane-cli's read and write: what is asked and sent, what the rig refuses
 // or does not answer, a line that drops, the key speed in words per minute.
 #include "clifixture.h"
+#include "storetexts.h"
 
 using namespace clifixture;
+using namespace storetexts;
+
+namespace {
+// A failure as tolvane-cli reports it on stderr, on a line of its own.
+QString CliLine(const QString &text)
+{
+    return QStringLiteral("tolvane-cli: ") + text + QLatin1Char('\n');
+}
+}  // namespace
 
 class TestCliReadWrite : public CliFixture {
     Q_OBJECT
@@ -91,7 +101,7 @@ void TestCliReadWrite::readBackNamesWhatTheRigKept()
     QVERIFY(StartSim({ic7800}));
     Run r = Cli({"--port", "LINK", "--model", "IC-7800", "write", "--m2", "cq test", "--m3", "tu"});
     QCOMPARE(r.status, 1);
-    QCOMPARE(r.err, QStringLiteral("tolvane-cli: Error writing M2: the rig kept \"CQ TES\"\n"));
+    QCOMPARE(r.err, CliLine(MemoryKept(2, QStringLiteral("CQ TES"))));
     QCOMPARE(r.out, QStringLiteral("M3: stored\n"));
     QCOMPARE(QString::fromStdString(sim_->device().memories.at(1)), QStringLiteral("CQ TES"));
     // Each write was followed by its read-back.
@@ -107,7 +117,7 @@ void TestCliReadWrite::readBackNamesWhatTheRigKept()
     for (const QStringList &verify : {QStringList{}, QStringList{"--verify"}}) {
         r = Cli(write + verify);
         QCOMPARE(r.status, 1);
-        QCOMPARE(r.err, QStringLiteral("tolvane-cli: Error writing M2: the rig kept \"CQ TES\"\n"));
+        QCOMPARE(r.err, CliLine(MemoryKept(2, QStringLiteral("CQ TES"))));
         QCOMPARE(r.out, QString());
     }
     r = Cli(write + QStringList{"--no-verify"});
@@ -120,8 +130,8 @@ void TestCliReadWrite::readBackNamesWhatTheRigKept()
     r = Cli({"--port", "LINK", "--model", "IC-7800", "write", "--no-verify", "--m2", "cq test"});
     QCOMPARE(r.status, 1);
     QCOMPARE(r.err, QStringLiteral("tolvane-cli: --no-verify does not apply to the IC-7800: its memory length or items "
-                                   "are not published first-hand, so every store is read back\n"
-                                   "tolvane-cli: Error writing M2: the rig kept \"CQ TES\"\n"));
+                                   "are not published first-hand, so every store is read back\n") +
+                        CliLine(MemoryKept(2, QStringLiteral("CQ TES"))));
 }
 
 // A rig that pads its memories with 00 reads as the texts alone, and
@@ -254,10 +264,10 @@ void TestCliReadWrite::refusedItem_data()
     QTest::addColumn<QList<int>>("settings");
 
     // The prefix catches the write of M2 ("TU...") but not its read.
-    QTest::newRow("M2") << Hex("1A 02 02 54") << "tolvane-cli: Error writing M2\n"
+    QTest::newRow("M2") << Hex("1A 02 02 54") << CliLine(MemoryFailure(2))
                         << "M1: stored\nserial number: stored\n"
                         << QStringList{"5NN", "TU 5NN", "", "QRZ?"} << QList<int>{28, 3, 2, 77};
-    QTest::newRow("serial number") << Hex("1A 05 49 00") << "tolvane-cli: Error writing serial number\n"
+    QTest::newRow("serial number") << Hex("1A 05 49 00") << CliLine(SettingFailure(SettingKind::PresentNumber))
                                    << "M1: stored\nM2: stored\n"
                                    << QStringList{"5NN", "TU", "", "QRZ?"} << QList<int>{28, 3, 2, 1234};
 }
@@ -309,7 +319,7 @@ void TestCliReadWrite::silentWrite()
     QVERIFY(StartSim({Rig("IC-756Pro2")}, faults));
 
     const Run r = Cli({"--port", "LINK", "--model", "IC-756Pro2", "write", "--m1", "qrl?", "--speed", "20"});
-    QVERIFY2(r.err.contains(QLatin1String("tolvane-cli: Error writing key speed: no answer from the rig\n")),
+    QVERIFY2(r.err.contains(CliLine(SettingFailure(SettingKind::KeySpeed, WriteResult::NoAnswer))),
              qPrintable(r.err));
     QCOMPARE(r.status, 2);
     QCOMPARE(r.out, QStringLiteral("M1: stored\n"));
@@ -327,7 +337,7 @@ void TestCliReadWrite::staleAnswerIsNotCredited_data()
     QTest::addColumn<QString>("err");        // a line stderr must hold; empty: stderr is empty
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("ignored");       // the OK came while no write waited: the log marks it
-    const QString kept = QStringLiteral("tolvane-cli: Error writing M2: the rig kept \"TU 5NN\"\n");
+    const QString kept = CliLine(MemoryKept(2, QStringLiteral("TU 5NN")));
     // The OK meant for M1 comes while M2 waits: only M2's read-back tells
     // that the rig never took M2.
     QTest::newRow("M1's OK 4.3 s late") << 4300 << -1 << -1 << QStringList{} << QString() << kept << 2 << false;
@@ -341,7 +351,7 @@ void TestCliReadWrite::staleAnswerIsNotCredited_data()
     // Without the read-back, the waits keep an OK 0.3 s past the limit from M2.
     QTest::newRow("M1's OK 3.3 s late, --no-verify")
         << 3300 << -1 << -1 << QStringList{"--no-verify"} << QString()
-        << "tolvane-cli: Error writing M2: no answer from the rig\n" << 2 << true;
+        << CliLine(MemoryFailure(2, WriteResult::NoAnswer)) << 2 << true;
 }
 
 // M1's OK comes late or twice; M2 is not answered (or is). An OK that
@@ -385,7 +395,7 @@ void TestCliReadWrite::staleAnswerIsNotCredited()
     else
         QVERIFY2(r.err.contains(err), qPrintable(r.err));
     // M1's own OK came too late to count.
-    QCOMPARE(r.err.contains(QLatin1String("Error writing M1: no answer from the rig")), lateMs > 0);
+    QCOMPARE(r.err.contains(MemoryFailure(1, WriteResult::NoAnswer)), lateMs > 0);
     QTEST(r.status, "status");
     QCOMPARE(StateOf(sim_->device()).memories.value(1), m2Answered ? QStringLiteral("B") : QStringLiteral("TU 5NN"));
     QFile f(log);
@@ -404,7 +414,7 @@ void TestCliReadWrite::lineDropped_data()
     // The read is 9 frames; the first write and its read-back are answered,
     // then the line drops.
     QTest::newRow("during the write") << 11L << QStringList{"write", "--m1", "a", "--m2", "b"} << "M1: stored\n"
-                                      << "tolvane-cli: Error writing M2";
+                                      << QStringLiteral("tolvane-cli: ") + MemoryFailure(2);
 }
 
 void TestCliReadWrite::lineDropped()

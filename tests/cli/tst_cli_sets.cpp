@@ -1,6 +1,7 @@
 // tolvane-cli's message sets: save and load, diff and dry runs, bad set
 // files, and the backup kept before each write.
 #include "clifixture.h"
+#include "storetexts.h"
 
 #include <QJsonArray>
 #include <QMutex>
@@ -136,7 +137,7 @@ void TestCliSets::rigContentsLoadBack()
     if (restoreStatus == 0)
         QCOMPARE(QByteArray::fromStdString(sim_->device().memories.at(0)).trimmed(), held);
     else
-        QVERIFY2(r.err.contains(QLatin1String("Error writing M1")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(storetexts::MemoryFailure(1)), qPrintable(r.err));
 }
 
 void TestCliSets::loadWritesWhatDiffers_data()

@@ -231,7 +231,8 @@ void TestCountUp::switchTheRigDidNotKeepIsNamed()
     QVERIFY(session_->storeAll(values));
     QTRY_COMPARE(finished.count(), 1);
     QCOMPARE(store::failuresText(session_->storeFailures()),
-             QStringLiteral("Error writing count up on M2: the rig kept it off"));
+             store::failureText(store::Item::forSettingOf(SettingKind::CountUp, 2), WriteResult::Kept,
+                                store::StopReason::PortClosed, QStringLiteral("it off")));
     QCOMPARE(session_->readContents().setting(SettingKind::CountUp), std::optional<int>(0b101));
 }
 

@@ -4,6 +4,7 @@
 #include "keyertext.h"
 #include "messageset.h"
 #include "rigsession.h"
+#include "storetexts.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -11,6 +12,7 @@
 using civ::SettingKind;
 using civ::ValueCoding;
 using store::WriteResult;
+using namespace storetexts;
 
 namespace {
 QByteArray Hex(const char *text)
@@ -738,7 +740,7 @@ void TestRigSession::ngThenOk()
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(session_->storeMemory(4, QStringLiteral("y")));
     QTRY_COMPARE(finished.count(), 2);
-    QCOMPARE(FailureTexts(ended), (QStringList{"Error writing M3", QString()}));
+    QCOMPARE(FailureTexts(ended), (QStringList{MemoryFailure(3), QString()}));
 }
 
 // An NG never stops store-all: every item is written and reported.
@@ -791,10 +793,10 @@ void TestRigSession::silentRigBoundedWait()
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QVERIFY(session_->storeMemory(1, QStringLiteral("x")));
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(FailureTexts(ended), QStringList{"Error writing M1: no answer from the rig"});
+    QCOMPARE(FailureTexts(ended), QStringList{MemoryFailure(1, WriteResult::NoAnswer)});
     QVERIFY(session_->storeAll(Blank(Model("IC-756Pro2"))));
     QTRY_COMPARE(finished.count(), 2);
-    QCOMPARE(FailureTexts(ended).last(), QStringLiteral("Error writing serial number: no answer from the rig"));
+    QCOMPARE(FailureTexts(ended).last(), SettingFailure(SettingKind::PresentNumber, WriteResult::NoAnswer));
     QCOMPARE(link_->sent.size(), sent + 1 + 8);
 }
 
@@ -879,8 +881,8 @@ void TestRigSession::unsendableTexts()
         const std::optional<char32_t> c = civ::firstUnsendableCharacter(text, nullptr);
         return c ? store::unsendableText(number, *c) : QString();
     };
-    QCOMPARE(report(1, QString::fromUtf8("abc\u00FDdef\u00FEgh")), QString::fromUtf8("Error writing M1: cannot send '\u00FD'"));
-    QCOMPARE(report(2, QStringLiteral("CQ\tTEST")), QStringLiteral("Error writing M2: cannot send U+0009"));
+    QCOMPARE(report(1, QString::fromUtf8("abc\u00FDdef\u00FEgh")), store::unsendableText(1, U'\u00FD'));
+    QCOMPARE(report(2, QStringLiteral("CQ\tTEST")), store::unsendableText(2, U'\t'));
     QCOMPARE(report(3, QStringLiteral("\t cq ~ test \t")), QString());  // ends are trimmed
 
     Start(Model("IC-756Pro"));
@@ -906,7 +908,7 @@ void TestRigSession::writeNotTaken()
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QVERIFY(session_->storeMemory(1, QStringLiteral("x")));
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(FailureTexts(ended), QStringList{"Error writing M1: the rig does not read"});
+    QCOMPARE(FailureTexts(ended), QStringList{MemoryFailure(1, WriteResult::NotRead)});
 }
 
 // Contents as a read found them go back as they were: the text byte for
@@ -999,15 +1001,18 @@ void TestRigSession::storeEndsWithItsPortOrRig_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("waiting");  // how the write that waited ends, in words
     QTest::addColumn<QString>("unsent");   // how the writes not sent end
-    QTest::newRow("line lost") << "lost" << "Port closed" << "Error writing M1: the port is closed"
-                               << "Error writing key speed: not sent, the store was stopped";
-    QTest::newRow("port closed") << "closed" << "Port closed" << "Error writing M1: the port is closed"
-                                 << "Error writing key speed: not sent, the store was stopped";
-    QTest::newRow("another port opened") << "reopened" << "Connecting..."
-                                         << "Error writing M1: another port was chosen"
-                                         << "Error writing key speed: not sent, another port was chosen";
-    QTest::newRow("another rig chosen") << "model" << "Connecting..." << "Error writing M1: another rig was chosen"
-                                        << "Error writing key speed: not sent, another rig was chosen";
+    const auto waiting = [](StopReason reason) { return MemoryFailure(1, WriteResult::PortClosed, reason); };
+    const auto unsent = [](StopReason reason) {
+        return SettingFailure(SettingKind::KeySpeed, WriteResult::Stopped, reason);
+    };
+    QTest::newRow("line lost") << "lost" << "Port closed" << waiting(StopReason::PortClosed)
+                               << unsent(StopReason::PortClosed);
+    QTest::newRow("port closed") << "closed" << "Port closed" << waiting(StopReason::PortClosed)
+                                 << unsent(StopReason::PortClosed);
+    QTest::newRow("another port opened") << "reopened" << "Connecting..." << waiting(StopReason::PortChanged)
+                                         << unsent(StopReason::PortChanged);
+    QTest::newRow("another rig chosen") << "model" << "Connecting..." << waiting(StopReason::RigChanged)
+                                        << unsent(StopReason::RigChanged);
 }
 
 void TestRigSession::storeEndsWithItsPortOrRig()
@@ -1173,15 +1178,16 @@ void TestRigSession::readBack_data()
     QTest::newRow("a text cut short, a speed not kept")
         << "IC-756Pro" << true << 6 << QByteArrayList{Hex("14 0C")} << QByteArrayList{}
         << QStringList{"M3 Kept", "key speed Kept"}
-        << QStringList{"Error writing M3: the rig kept \"CQ TES\"", "Error writing key speed: the rig kept 28"} << 4;
+        << QStringList{MemoryKept(3, QStringLiteral("CQ TES")), SettingKept(SettingKind::KeySpeed, QStringLiteral("28"))}
+        << 4;
     QTest::newRow("read-back unanswered")
         << "IC-756Pro" << true << 0 << QByteArrayList{} << QByteArrayList{Hex("1A 02 03")}
         << QStringList{"M3 NotReadBack", "key speed Ok"}
-        << QStringList{"Error writing M3: the rig did not confirm", QString()} << 4;
+        << QStringList{MemoryFailure(3, WriteResult::NotReadBack), QString()} << 4;
     // A rig whose facts are second-hand reads back whatever the option says.
     QTest::newRow("always on the IC-7800") << "IC-7800" << false << 6 << QByteArrayList{} << QByteArrayList{}
                                            << QStringList{"M3 Kept", "key speed Ok"}
-                                           << QStringList{"Error writing M3: the rig kept \"CQ TES\"", QString()} << 4;
+                                           << QStringList{MemoryKept(3, QStringLiteral("CQ TES")), QString()} << 4;
 }
 
 // After the rig's OK the item is read back and compared: what the rig did
@@ -1233,8 +1239,8 @@ void TestRigSession::strayOkIsCheckedByTheRig_data()
     QTest::addColumn<QString>("readBack");  // what M2's read-back finds: "old", "new", or "nothing"
     QTest::addColumn<QString>("result");
     QTest::addColumn<QString>("text");
-    const QString kept = QStringLiteral("Error writing M2: the rig kept \"TU 5NN\"");
-    const QString unconfirmed = QStringLiteral("Error writing M2: the rig did not confirm");
+    const QString kept = MemoryKept(2, QStringLiteral("TU 5NN"));
+    const QString unconfirmed = MemoryFailure(2, WriteResult::NotReadBack);
     for (const char *model : {"IC-756Pro", "IC-756Pro2"}) {
         const QByteArray name(model);
         QTest::newRow(name + ", the rig kept its text") << model << "old" << "M2 Kept" << kept;

@@ -6,6 +6,7 @@
 #include "rigsession.h"
 #include "seriallink.h"
 #include "serialport.h"
+#include "storetexts.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -275,7 +276,7 @@ void TestSerialLink::storeToARigThatDoesNotRead()
     QSignalSpy finished(session_, &RigSession::storeFinished);
     QVERIFY(session_->storeMemory(1, QStringLiteral("x")));
     QTRY_COMPARE(finished.count(), 1);
-    QCOMPARE(FailureTexts(ended), QStringList{"Error writing M1: the rig does not read"});
+    QCOMPARE(FailureTexts(ended), QStringList{storetexts::MemoryFailure(1, store::WriteResult::NotRead)});
     QVERIFY(port_->isActive());
     QVERIFY2(dialogs_.isEmpty(), qPrintable(dialogs_.join(" | ")));
 }

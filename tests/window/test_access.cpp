@@ -5,6 +5,7 @@
 #include "announcer.h"
 #include "markcolour.h"
 #include "rigfixture.h"
+#include "storetexts.h"
 
 #include <QAccessible>
 #include <QMenu>
@@ -19,6 +20,7 @@
 
 using namespace rigfixture;
 using namespace windowtest;
+using namespace storetexts;
 
 namespace {
 QString SpokenName(QObject *o)
@@ -53,6 +55,8 @@ private slots:
     void tabOrderOfEveryModel();
     void windowFitsTheScreen_data();
     void windowFitsTheScreen();
+    void windowUsesTheScreensHeight_data();
+    void windowUsesTheScreensHeight();
 
 private:
     void ReadyOn(const std::string &Model);
@@ -247,7 +251,7 @@ void TestAccess::resultsAreAnnounced()
     memoryField(w, 3)->setEditText(QStringLiteral("AGN"));
     memoryField(w, 4)->setEditText(QStringLiteral("TU"));
     storeButton(w, 3)->click();
-    QTRY_COMPARE(Alerts.last(), QStringLiteral("Error writing M3"));
+    QTRY_COMPARE(Alerts.last(), MemoryFailure(3));
     QTRY_VERIFY(!w.session()->isStoring());
     storeButton(w, 4)->click();
     QTRY_COMPARE(Alerts.last(), QStringLiteral("M4 stored"));
@@ -255,7 +259,7 @@ void TestAccess::resultsAreAnnounced()
     sim_.reset();
     storeButton(w, 4)->click();
     QTRY_VERIFY_WITH_TIMEOUT(!w.session()->isStoring(), 20000);
-    QVERIFY2(w.statusText(1).startsWith(QStringLiteral("Error writing M4")), qPrintable(w.statusText(1)));
+    QVERIFY2(w.statusText(1).startsWith(MemoryFailure(4)), qPrintable(w.statusText(1)));
     QCOMPARE(Alerts.last(), w.statusText(1));
 }
 
@@ -274,7 +278,7 @@ void TestAccess::failureTextGoesWithItsCause()
     typeInto(5, QStringLiteral(" ="));  // a sign the IC-7300 does not send
     storeButton(w, 5)->click();
     const QString refused = w.statusText(1);
-    QVERIFY2(refused.startsWith(QStringLiteral("Error writing M5")), qPrintable(refused));
+    QVERIFY2(refused.startsWith(MemoryFailure(5)), qPrintable(refused));
     typeInto(4, QStringLiteral("X"));
     QCOMPARE(w.statusText(1), refused);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
@@ -291,7 +295,7 @@ void TestAccess::failureTextGoesWithItsCause()
     storeAllButton(w)->click();
     QTRY_COMPARE(finished.count(), 1);
     const QString failed = w.statusText(1);
-    QVERIFY2(failed.startsWith(QStringLiteral("Error writing key speed")), qPrintable(failed));
+    QVERIFY2(failed.startsWith(SettingFailure(SettingKind::KeySpeed)), qPrintable(failed));
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));  // the store's own end does not take it
     sim_->setFaults({});
     action(w, QStringLiteral("readAgainAction"))->trigger();
@@ -438,6 +442,39 @@ void TestAccess::windowFitsTheScreen()
     // The stops at both ends of the client area were among them.
     QVERIFY(reached.contains(storeExitButton(w)));
     QVERIFY(reached.contains(w.findChild<QWidget *>(QStringLiteral("addressEdit"))));
+}
+
+void TestAccess::windowUsesTheScreensHeight_data()
+{
+    namesOfEveryModel_data();
+}
+
+// A screen too narrow for the memory rows in one line gets them in two, each
+// field above its store button: the window grows down into the screen's
+// height rather than scrolling across, and where it still has to scroll, it
+// is as tall as the screen.
+void TestAccess::windowUsesTheScreensHeight()
+{
+    QFETCH(QString, model);
+    ReadyOn(model.toStdString());
+    MainWindow &w = *window_;
+    const QRect available = w.screen()->availableGeometry();
+    auto *scroll = w.findChild<QScrollArea *>(QStringLiteral("clientScroll"));
+    QVERIFY(scroll);
+    const QSize client = scroll->widget()->size();
+    const QSize view = scroll->viewport()->size();
+    const QString sizes = QStringLiteral("client %1x%2 in a view of %3x%4 on %5x%6")
+                              .arg(client.width()).arg(client.height()).arg(view.width()).arg(view.height())
+                              .arg(available.width()).arg(available.height());
+    QVERIFY2(available.contains(w.frameGeometry()), qPrintable(sizes));
+    QVERIFY2(client.width() <= view.width(), qPrintable(sizes));
+    if (client.height() > view.height())
+        QVERIFY2(w.frameGeometry().height() == available.height(), qPrintable(sizes));
+    // Stacked or not, each store button stays with its field.
+    const QRect field(memoryField(w, 1)->mapTo(&w, QPoint()), memoryField(w, 1)->size());
+    const QRect button(storeButton(w, 1)->mapTo(&w, QPoint()), storeButton(w, 1)->size());
+    const bool stacked = button.top() >= field.bottom();
+    QVERIFY2(stacked ? button.right() <= field.right() + 1 : button.top() <= field.bottom(), qPrintable(sizes));
 }
 
 QTEST_MAIN(TestAccess)

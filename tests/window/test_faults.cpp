@@ -3,6 +3,7 @@
 // refusing and silent rigs, closing during a store, settings that cannot be
 // written. What the operator typed survives all of them.
 #include "rigfixture.h"
+#include "storetexts.h"
 #include "tcpline.h"
 #include "tcpserver.h"
 
@@ -16,6 +17,7 @@
 
 using namespace rigfixture;
 using namespace windowtest;
+using namespace storetexts;
 
 namespace {
 // The write frames the rig has received: keyer memories with their text,
@@ -207,9 +209,9 @@ void TestFaults::lineDropsDuringStoreAll()
     // written, the last of them too (before, the store went on through them
     // and ended with "Ready").
     const QString failures = w.statusText(1);
-    QVERIFY2(failures.startsWith(QStringLiteral("Error writing M3")), qPrintable(failures));
+    QVERIFY2(failures.startsWith(MemoryFailure(3)), qPrintable(failures));
     // The serial number is not in the store: nobody changed it.
-    QVERIFY2(failures.endsWith(QStringLiteral("Error writing count up trigger mem: not sent, the store was stopped")),
+    QVERIFY2(failures.endsWith(SettingFailure(SettingKind::CountUpTrigger, WriteResult::Stopped)),
              qPrintable(failures));
     QVERIFY2(!failures.contains(QStringLiteral("M1")) && !failures.contains(QStringLiteral("M2")), qPrintable(failures));
     QVERIFY(!w.session()->isStoring());
@@ -277,9 +279,10 @@ void TestFaults::ngForEveryWrite()
     for (const QList<QVariant> &call : status)
         if (call.at(0).toInt() == 1 && !call.at(1).toString().isEmpty())
             errors << call.at(1).toString();
-    const QStringList each{"Error writing M1", "Error writing M2", "Error writing M3", "Error writing M4",
-                           "Error writing key speed", "Error writing number style",
-                           "Error writing count up trigger mem"};  // the unchanged serial number is not written
+    const QStringList each = Failures({Item::forMemory(1), Item::forMemory(2), Item::forMemory(3), Item::forMemory(4),
+                                       Item::forSetting(SettingKind::KeySpeed), Item::forSetting(SettingKind::NumberStyle),
+                                       Item::forSetting(SettingKind::CountUpTrigger)},
+                                      WriteResult::Ng);  // the unchanged serial number is not written
     // Each write as it ends, then all of them as the store ends.
     QCOMPARE(errors, each + QStringList{each.join(QStringLiteral("; "))});
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
@@ -310,9 +313,9 @@ void TestFaults::silenceForEveryWrite()
     QVERIFY(StoreEnds([&] { storeAllButton(w)->click(); }));
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
     // Every write that had no answer is named as the store ends.
-    QStringList each;
-    for (const char *item : {"M1", "M2", "M3", "M4", "key speed"})
-        each << QStringLiteral("Error writing %1: no answer from the rig").arg(QLatin1String(item));
+    const QStringList each = Failures({Item::forMemory(1), Item::forMemory(2), Item::forMemory(3), Item::forMemory(4),
+                                       Item::forSetting(SettingKind::KeySpeed)},
+                                      WriteResult::NoAnswer);
     QCOMPARE(w.statusText(1), each.join(QStringLiteral("; ")));
     QCOMPARE(memoryField(w, 3)->currentText(), QStringLiteral("unheard"));
     QVERIFY(memoryField(w, 1)->isEnabled());
@@ -356,9 +359,9 @@ void TestFaults::strayOkNeverStores()
         if (call.at(0).toInt() == 1)
             shown << call.at(1).toString();
     QVERIFY2(shown.filter(QStringLiteral("Stored")).isEmpty(), qPrintable(shown.join(QLatin1Char('|'))));
-    QVERIFY2(w.statusText(1).contains(QStringLiteral("Error writing M2: the rig did not confirm")),
+    QVERIFY2(w.statusText(1).contains(MemoryFailure(2, WriteResult::NotReadBack)),
              qPrintable(w.statusText(1)));
-    QCOMPARE(w.statusText(1).contains(QStringLiteral("Error writing M1: no answer from the rig")), lateMs > 0);
+    QCOMPARE(w.statusText(1).contains(MemoryFailure(1, WriteResult::NoAnswer)), lateMs > 0);
     QCOMPARE(memoryField(w, 2)->currentText(), QStringLiteral("B"));
     QCOMPARE(QString::fromStdString(sim_->device().memories.at(1)).trimmed(), QStringLiteral("TU 5NN"));
     // M2 stays marked as differing from the rig.
@@ -507,13 +510,13 @@ void TestFaults::textsTheRigCannotTake_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("report");
     QTest::newRow("FD and FE as Latin-1") << QString::fromUtf8("abc\u00FDdef\u00FEgh")
-                                          << QString::fromUtf8("Error writing M1: cannot send '\u00FD'");
-    QTest::newRow("beyond Latin-1") << QString::fromUtf8("cq \u20AC test") << QString::fromUtf8("Error writing M1: cannot send '\u20AC'");
+                                          << store::unsendableText(1, U'\u00FD');
+    QTest::newRow("beyond Latin-1") << QString::fromUtf8("cq \u20AC test") << store::unsendableText(1, U'\u20AC');
     // A character outside the BMP is one character, named by its code point.
     QTest::newRow("beyond the BMP") << QString::fromUtf8("cq \U0001F600 test")
-                                    << QStringLiteral("Error writing M1: cannot send U+1F600");
-    QTest::newRow("control inside") << QStringLiteral("CQ\tTEST") << QStringLiteral("Error writing M1: cannot send U+0009");
-    QTest::newRow("delete") << QStringLiteral("CQ\x7F") << QStringLiteral("Error writing M1: cannot send U+007F");
+                                    << store::unsendableText(1, U'\U0001F600');
+    QTest::newRow("control inside") << QStringLiteral("CQ\tTEST") << store::unsendableText(1, U'\t');
+    QTest::newRow("delete") << QStringLiteral("CQ\x7F") << store::unsendableText(1, U'\x7F');
 }
 
 void TestFaults::textsTheRigCannotTake()
@@ -553,7 +556,7 @@ void TestFaults::storeAllWithATextTheRigCannotTake()
     memoryField(w, 2)->setEditText(QStringLiteral("new M2"));
     memoryField(w, 3)->setEditText(QString::fromUtf8("5nn \u00FE"));
     action(w, QStringLiteral("storeAllAction"))->trigger();
-    QCOMPARE(w.statusText(1), QString::fromUtf8("Error writing M3: cannot send '\u00FE'"));
+    QCOMPARE(w.statusText(1), store::unsendableText(3, U'\u00FE'));
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
     QVERIFY(!w.session()->isStoring());
     QVERIFY(memoryField(w, 1)->isEnabled());

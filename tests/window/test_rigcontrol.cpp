@@ -3,6 +3,7 @@
 // rig simulator.
 #include "modeltable.h"
 #include "rigfixture.h"
+#include "storetexts.h"
 #include "riglink.h"
 #include "rigmodels.h"
 #include "settingsstore.h"
@@ -12,6 +13,7 @@
 
 using namespace rigfixture;
 using namespace windowtest;
+using namespace storetexts;
 
 namespace {
 std::string Padded(const std::string &Text, int Length)
@@ -776,7 +778,7 @@ void TestRigControl::readBackOption()
     QVERIFY(readBack && readBack->isEnabled() && readBack->isChecked());
     memoryField(w, 2)->setEditText(QStringLiteral("cq test"));
     QVERIFY(Stored([&] { storeButton(w, 2)->click(); }));
-    QCOMPARE(w.statusText(1), QStringLiteral("Error writing M2: the rig kept \"CQ TES\""));
+    QCOMPARE(w.statusText(1), MemoryKept(2, QStringLiteral("CQ TES")));
 
     readBack->trigger();
     QVERIFY(!SettingsStore::readBack() && !w.session()->readsBack());
@@ -799,9 +801,9 @@ void TestRigControl::storeRefusesWhatTheModelCannotSend()
     const size_t before = sim_->receivedFrames().size();
     memoryField(w, 6)->setEditText(QStringLiteral("cq test - k1abc"));
     storeButton(w, 6)->click();
-    QCOMPARE(w.statusText(1), QStringLiteral("Error writing M6: cannot send '-'"));
+    QCOMPARE(w.statusText(1), store::unsendableText(6, U'-'));
     storeAllButton(w)->click();
-    QCOMPARE(w.statusText(1), QStringLiteral("Error writing M6: cannot send '-'"));
+    QCOMPARE(w.statusText(1), store::unsendableText(6, U'-'));
     QCOMPARE(sim_->receivedFrames().size(), before);
     QVERIFY(!w.session()->isStoring());
     QCOMPARE(memoryField(w, 6)->currentText(), QStringLiteral("cq test - k1abc"));
@@ -820,7 +822,7 @@ void TestRigControl::ngThenOk()
     faults.ngCommands = {{0x1A, 0x02, 0x03}};
     sim_->setFaults(faults);
     QVERIFY(Stored([&] { storeButton(w, 3)->click(); }));
-    QCOMPARE(w.statusText(1), QStringLiteral("Error writing M3"));
+    QCOMPARE(w.statusText(1), MemoryFailure(3));
     QVERIFY(Stored([&] { storeButton(w, 4)->click(); }));
     QCOMPARE(w.statusText(1), QStringLiteral("M4 stored"));
 }
@@ -834,11 +836,11 @@ void TestRigControl::storeAllNgForM2Only()
     sim_->setFaults(faults);
     QSignalSpy status(&w, &MainWindow::statusChanged);
     QVERIFY(Stored([&] { storeAllButton(w)->click(); }));
-    QVERIFY(status.contains(QList<QVariant>{1, QStringLiteral("Error writing M2")}));
+    QVERIFY(status.contains(QList<QVariant>{1, MemoryFailure(2)}));
     QVERIFY(status.contains(QList<QVariant>{1, QString()}));  // each memory's write starts clean
     // The store's end names the write that failed again (before it stayed
     // cleared by the write of M3).
-    QCOMPARE(PanelTexts(status, 1).last(), QStringLiteral("Error writing M2"));
+    QCOMPARE(PanelTexts(status, 1).last(), MemoryFailure(2));
     QCOMPARE(w.statusText(0), QStringLiteral("Ready"));
     // The last write is the trigger (then its read-back): the serial number
     // nobody changed is not written.
@@ -854,16 +856,17 @@ void TestRigControl::silentRigBoundedWait()
     faults.silentAfterFrames = 0;
     sim_->setFaults(faults);
     QVERIFY(Stored([&] { storeButton(w, 1)->click(); }));
-    QCOMPARE(w.statusText(1), QStringLiteral("Error writing M1: no answer from the rig"));
+    QCOMPARE(w.statusText(1), MemoryFailure(1, WriteResult::NoAnswer));
     QVERIFY(!w.session()->isStoring());
 
     // Store-all goes on through every write and still ends with "Ready";
     // each write reports as it ends, and the store's end names them all.
     QSignalSpy status(&w, &MainWindow::statusChanged);
     QVERIFY(Stored([&] { storeAllButton(w)->click(); }));
-    QStringList each;
-    for (const char *item : {"M1", "M2", "M3", "M4", "key speed", "number style", "count up trigger mem"})
-        each << QStringLiteral("Error writing %1: no answer from the rig").arg(QLatin1String(item));
+    const QStringList each = Failures({Item::forMemory(1), Item::forMemory(2), Item::forMemory(3), Item::forMemory(4),
+                                       Item::forSetting(SettingKind::KeySpeed), Item::forSetting(SettingKind::NumberStyle),
+                                       Item::forSetting(SettingKind::CountUpTrigger)},
+                                      WriteResult::NoAnswer);
     QStringList reported = PanelTexts(status, 1);
     reported.removeAll(QString());
     QCOMPARE(reported, each + QStringList{each.join(QStringLiteral("; "))});

@@ -9,6 +9,7 @@
 // error panel says what a store did and why it stopped.
 #include "devicedialog.h"
 #include "rigfixture.h"
+#include "storetexts.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 
 using namespace rigfixture;
 using namespace windowtest;
+using namespace storetexts;
 
 class TestTyped : public QObject {
     Q_OBJECT
@@ -510,7 +512,7 @@ void TestTyped::storeReportsSayWhatHappened()
     QVERIFY(w.session()->isStoring());
     modelAction(w, QStringLiteral("IC-756Pro"))->trigger();
     QVERIFY(!w.session()->isStoring());
-    QVERIFY2(w.statusText(1).startsWith(QStringLiteral("Error writing M1: another rig was chosen")),
+    QVERIFY2(w.statusText(1).startsWith(MemoryFailure(1, WriteResult::PortClosed, StopReason::RigChanged)),
              qPrintable(w.statusText(1)));
     QVERIFY2(!w.statusText(1).contains(QStringLiteral("port is closed")), qPrintable(w.statusText(1)));
 
