@@ -49,10 +49,9 @@ void mark(QWidget *caption, const std::optional<QString> &rigValue)
     caption->setToolTip(tip);
 }
 
-// A setting's value as the window names it: a memory as "M3", a named
-// choice by its name, a number as it is, count-up switches by the memories
-// they are on in.
-QString settingText(const civ::KeyerSetting &row, int value)
+}  // namespace
+
+QString ComparisonMarks::settingText(const civ::KeyerSetting &row, int value)
 {
     if (row.coding == civ::ValueCoding::MemoryFrom0 || row.coding == civ::ValueCoding::MemoryFrom1)
         return QStringLiteral("M%1").arg(value);
@@ -67,7 +66,6 @@ QString settingText(const civ::KeyerSetting &row, int value)
         return QStringLiteral("%1 WPM (raw %2)").arg(*wpm).arg(value);
     return QString::number(value);
 }
-}  // namespace
 
 KeyerContents ComparisonMarks::shown(const RigModel &model) const
 {

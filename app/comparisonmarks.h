@@ -18,6 +18,9 @@
 #include <optional>
 
 struct RigModel;
+namespace civ {
+struct KeyerSetting;
+}
 class MemoryRows;
 class QWidget;
 class SettingControls;
@@ -37,6 +40,12 @@ public:
     };
 
     explicit ComparisonMarks(MemoryRows &rows) : m_rows(rows) {}
+
+    // A setting's value as the window names it: a memory as "M3", a named
+    // choice by its name, a speed in words per minute with the raw value
+    // where it has a scale, a number as it is, count-up switches by the
+    // memories they are on in.
+    static QString settingText(const civ::KeyerSetting &row, int value);
 
     // The controls of the model's settings; null while there are none,
     // when nothing is marked.

@@ -137,8 +137,13 @@ void MainWindow::restoreBackup()
     if (!m_restoreAction->isEnabled())
         return;
     const QString folder = m_session->backupFolder();
+    // Each backup is compared with the rig where a complete read stands.
+    std::optional<RestoreDialog::RigNow> now;
+    if (m_session->storesAllowed() && m_session->address())
+        now = RestoreDialog::RigNow{m_session->model().nameText(), *m_session->address(), m_session->readContents()};
     auto *dialog = new RestoreDialog(backups::list(folder), folder,
-                                     m_session->model().setting(civ::SettingKind::PresentNumber) != nullptr, this);
+                                     m_session->model().setting(civ::SettingKind::PresentNumber) != nullptr, now,
+                                     this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
         const std::optional<backups::Backup> chosen =

@@ -176,7 +176,8 @@ void TestSafetyNet::restoreFillsTheFieldsOnly()
     // An older backup of this rig, and a newer one of another rig.
     KeyerContents earlier;
     earlier.model = QStringLiteral("IC-746Pro");
-    earlier.memories = {{1, QStringLiteral("CQ FD")}, {2, QStringLiteral("5NN FD")}, {3, QString()}, {4, QString()}};
+    earlier.memories = {{1, QStringLiteral("CQ FD")}, {2, QStringLiteral("5NN FD")},
+                        {3, QStringLiteral("QRZ? DE K1ABC FD")}, {4, QString()}};
     earlier.settings = {{civ::SettingKind::KeySpeed, 50}, {civ::SettingKind::PresentNumber, 9}};
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QVERIFY(backups::keep(Backups(), earlier, 0x66, now.addDays(-2)).written);
@@ -185,6 +186,8 @@ void TestSafetyNet::restoreFillsTheFieldsOnly()
     other.memories[1] = QStringLiteral("OTHER RIG");
     other.settings.remove(civ::SettingKind::PresentNumber);  // the IC-756Pro has none
     QVERIFY(backups::keep(Backups(), other, 0x5C, now.addDays(-1)).written);
+    // The oldest holds what the rig holds now.
+    QVERIFY(backups::keep(Backups(), w.session()->readContents(), 0x66, now.addDays(-3)).written);
 
     const size_t frames = sim_->receivedFrames().size();
     QStringList alerts;
@@ -193,10 +196,18 @@ void TestSafetyNet::restoreFillsTheFieldsOnly()
     action(w, QStringLiteral("restoreAction"))->trigger();
     auto *dialog = named<RestoreDialog>(w, QStringLiteral("restoreDialog"));
     auto *list = named<QTreeWidget>(*dialog, QStringLiteral("backupList"));
-    QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("OTHER RIG"));  // newest first
+    QCOMPARE(list->topLevelItemCount(), 3);
+    // Newest first, each with the beginnings of its memories and its
+    // settings, and how it differs from the rig just read.
+    QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("M1 OTHER RIG | M2 5NN FD | M3 QRZ? DE K1ABC\u2026 | M4 - \u00b7 key speed 50"));
+    QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral("another rig"));
     QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("IC-746Pro"));
     QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("66"));
+    QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("M1 CQ FD | M2 5NN FD | M3 QRZ? DE K1ABC\u2026 | M4 - "
+                                                            "\u00b7 key speed 50, serial number 9"));
+    QCOMPARE(list->topLevelItem(1)->text(4), QStringLiteral("M1, M2, M3, M4, key speed and serial number differ"));
+    QCOMPARE(list->topLevelItem(2)->text(4), QStringLiteral("the same"));
+    QVERIFY(list->topLevelItem(1)->toolTip(3).contains(QStringLiteral("M3: QRZ? DE K1ABC FD")));
     dialog->setCurrentRow(1);
     dialog->accept();
 
