@@ -331,40 +331,66 @@ void TestSafetyNet::differencesAreMarkedUntilStored()
 void TestSafetyNet::closeAsksOnlyWhenSomethingDiffers_data()
 {
     QTest::addColumn<QString>("edit");                    // M3's new text; empty: none
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");  // Save: "Store and close"
+    QTest::addColumn<bool>("refused");                    // the rig answers NG to memory writes
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("closed");
-    QTest::newRow("nothing differs") << QString() << QMessageBox::Cancel << false << true;
-    QTest::newRow("differs, kept open") << QStringLiteral("AGN") << QMessageBox::Cancel << true << false;
-    QTest::newRow("differs, discarded") << QStringLiteral("AGN") << QMessageBox::Discard << true << true;
+    QTest::newRow("nothing differs") << QString() << QMessageBox::Cancel << false << false << true;
+    QTest::newRow("differs, kept open") << QStringLiteral("AGN") << QMessageBox::Cancel << false << true << false;
+    QTest::newRow("differs, discarded") << QStringLiteral("AGN") << QMessageBox::Discard << false << true << true;
+    QTest::newRow("differs, stored and closed") << QStringLiteral("AGN") << QMessageBox::Save << false << true << true;
+    QTest::newRow("differs, store refused: stays open")
+        << QStringLiteral("AGN") << QMessageBox::Save << true << true << false;
 }
 
 void TestSafetyNet::closeAsksOnlyWhenSomethingDiffers()
 {
     QFETCH(QString, edit);
     QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, refused);
     QFETCH(bool, asked);
     QFETCH(bool, closed);
     ReadyOn("IC-756Pro");
     MainWindow &w = *window_;
     w.show();
+    if (refused) {
+        rigsim::Faults faults;
+        faults.ngCommands = {{0x1A, 0x02}};
+        sim_->setFaults(faults);
+    }
     QStringList questions;
-    messages::setHandler([&](QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons,
+    messages::setHandler([&](QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons offered,
                              QMessageBox::StandardButton defaultButton) {
         questions << text;
-        // Enter keeps the window open.
+        // Enter keeps the window open; the close question offers the store.
         if (defaultButton != QMessageBox::Cancel)
             questions << QStringLiteral("the default is not Cancel");
+        if (offered != (QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel))
+            questions << QStringLiteral("not Store and close, Discard and Cancel");
         return answer;
     });
     if (!edit.isEmpty())
         memoryField(w, 3)->setEditText(edit);
-    QCOMPARE(w.close(), closed);
+    const std::string before = sim_->device().memories.at(2);
+    // "Store and close" closes once the store has ended well.
+    QCOMPARE(w.close(), closed && answer != QMessageBox::Save);
     QCOMPARE(questions.size(), asked ? 1 : 0);
     if (asked)
         QVERIFY2(questions.first().startsWith(QStringLiteral("M3 differs from what the rig holds")),
                  qPrintable(questions.first()));
+    if (answer == QMessageBox::Save && !refused) {
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(QString::fromStdString(sim_->device().memories.at(2)).trimmed(), edit);
+        // Only what changed was written: no key speed write (14 0C and a value).
+        for (const rigsim::Frame &f : sim_->receivedFrames())
+            QVERIFY(f.body.size() <= 2 || f.body[0] != 0x14);
+    }
+    if (refused) {
+        QTRY_VERIFY(w.statusText(1).startsWith(QStringLiteral("Error writing M3")));
+        QCOMPARE(sim_->device().memories.at(2), before);
+    }
     QCOMPARE(w.isVisible(), !closed);
+    QCOMPARE(questions.size(), asked ? 1 : 0);
 }
 
 void TestSafetyNet::closingDuringAStoreDoesNotAsk()

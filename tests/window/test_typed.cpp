@@ -268,7 +268,8 @@ void TestTyped::oddContentsAreNoChange()
     QTest::keyClick(&w, Qt::Key_F5);
     QCOMPARE(boxes_->texts, QStringList{QStringLiteral("M1 differs from what the rig holds and is not stored.\n\n"
                                                        "Read the rig again and discard the changes?")});
-    QVERIFY(!w.close());  // Cancel, the recorder's answer: the window stays
+    boxes_->answer = QMessageBox::Cancel;
+    QVERIFY(!w.close());
     QCOMPARE(boxes_->texts.size(), 2);
     QVERIFY2(boxes_->texts.last().startsWith(QStringLiteral("M1 differs from what the rig holds")),
              qPrintable(boxes_->texts.last()));
