@@ -7,45 +7,51 @@
 #include "memoryrows.h"
 #include "rigmodels.h"
 #include "settingcontrols.h"
-#include "storeresult.h"
+#include "settinggroup.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
 
 namespace {
+const QString RigHolds = QStringLiteral("The rig holds ");
+
 // Marks a caption whose value differs from the rig's: bold and in a colour
 // of the palette that reads on its window (styles that draw group titles
 // bold anyway still show the colour, light or dark), with the rig's value in
-// its tooltip. The controls inside a group keep their own font and colours.
-void mark(QWidget *caption, bool differs, const QString &rigValue)
+// its tooltip. A setting group colours only its title and frame; the
+// controls inside keep their own font and colours.
+void mark(QWidget *caption, const std::optional<QString> &rigValue)
 {
-    if (caption->property("differsFromRig").toBool() == differs &&
-        (!differs || caption->toolTip().endsWith(rigValue)))
-        return;
+    const bool differs = rigValue.has_value();
+    const QString tip = differs ? RigHolds + *rigValue : QString();
+    // Styles and tests see the mark as the property too. Each setter below
+    // does nothing when the value is the one set already.
     caption->setProperty("differsFromRig", differs);
     QFont f = caption->font();
     f.setBold(differs);
     caption->setFont(f);
-    // An empty palette overrides nothing: the caption takes the window's colours again.
-    QPalette colours;
-    if (differs)
-        colours.setColor(QPalette::WindowText, markcolour::forPalette(caption->window()->palette()));
-    caption->setPalette(colours);
-    for (QWidget *child : caption->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-        QFont own = child->font();
-        own.setBold(false);
-        child->setFont(own);
-        child->setPalette(QPalette());
+    const QColor colour = differs ? markcolour::forPalette(caption->window()->palette()) : QColor();
+    if (auto *group = qobject_cast<SettingGroup *>(caption)) {
+        group->setMarkColour(colour);
+        for (QWidget *child : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            QFont own = child->font();
+            own.setBold(false);
+            child->setFont(own);
+        }
+    } else {
+        // An empty palette overrides nothing: the caption takes the window's colours again.
+        QPalette colours;
+        if (differs)
+            colours.setColor(QPalette::WindowText, colour);
+        caption->setPalette(colours);
     }
-    caption->setToolTip(differs ? QStringLiteral("The rig holds ") + rigValue : QString());
+    caption->setToolTip(tip);
 }
 
-// A setting's value as the window names it: a memory as "M3", a named
-// choice by its name, a number as it is, count-up switches by the memories
-// they are on in.
-QString settingText(const civ::KeyerSetting &row, int value)
+}  // namespace
+
+QString ComparisonMarks::settingText(const civ::KeyerSetting &row, int value)
 {
     if (row.coding == civ::ValueCoding::MemoryFrom0 || row.coding == civ::ValueCoding::MemoryFrom1)
         return QStringLiteral("M%1").arg(value);
@@ -60,26 +66,55 @@ QString settingText(const civ::KeyerSetting &row, int value)
         return QStringLiteral("%1 WPM (raw %2)").arg(*wpm).arg(value);
     return QString::number(value);
 }
-}  // namespace
+
+KeyerContents ComparisonMarks::shown(const RigModel &model) const
+{
+    KeyerContents contents;
+    for (int n = 1; n <= qMin(model.memoryCount, int(MemoryRows::MaxMemories)); ++n)
+        contents.memories.insert(n, m_rows.field(n)->currentText());
+    if (m_settings)
+        for (const civ::KeyerSetting &row : model.settings)
+            contents.settings.insert(row.kind, m_settings->value(row.kind).value_or(-1));
+    return contents;
+}
+
+QList<ComparisonMarks::Difference> ComparisonMarks::compare(const RigModel &model, const KeyerContents &held) const
+{
+    QList<Difference> differences;
+    if (!m_settings)
+        return differences;
+    KeyerContents wanted = shown(model);
+    // A setting the read did not find is not compared.
+    for (const civ::KeyerSetting &row : model.settings)
+        if (!held.setting(row.kind))
+            wanted.settings.remove(row.kind);
+    const KeyerContents differing = contentsdiff::differing(wanted, held, model, TextForm::Typed);
+    // What the operator changed differs from what the read put there too.
+    const std::optional<KeyerContents> untouched =
+        m_shownAsRead ? std::optional<KeyerContents>(contentsdiff::differing(wanted, *m_shownAsRead, model,
+                                                                             TextForm::AsRead))
+                      : std::nullopt;
+    for (auto it = differing.memories.begin(); it != differing.memories.end(); ++it) {
+        const QString rigText = held.memories.value(it.key());
+        differences.append({store::Item::forMemory(it.key()), QStringLiteral("M%1").arg(it.key()),
+                            QLatin1Char('"') + civ::visibleKeyerText(rigText) + QLatin1Char('"'),
+                            !untouched || untouched->memories.contains(it.key())});
+    }
+    for (const civ::KeyerSetting &row : model.settings)
+        if (differing.setting(row.kind))
+            differences.append({store::Item::forSetting(row.kind),
+                                shownCaption(QString::fromLatin1(row.caption)).remove(QLatin1Char(':')),
+                                settingText(row, *held.setting(row.kind)),
+                                !untouched || untouched->setting(row.kind).has_value()});
+    return differences;
+}
 
 QStringList ComparisonMarks::differingItems(const RigModel &model, const KeyerContents &held) const
 {
     QStringList items;
-    if (!m_settings)
-        return items;
-    // What the window shows of each item the read found.
-    KeyerContents shown;
-    for (int n = 1; n <= qMin(model.memoryCount, int(MemoryRows::MaxMemories)); ++n)
-        shown.memories.insert(n, m_rows.field(n)->currentText());
-    for (const civ::KeyerSetting &row : model.settings)
-        if (held.setting(row.kind))  // a control without a value (-1) differs from any
-            shown.settings.insert(row.kind, m_settings->value(row.kind).value_or(-1));
-    const KeyerContents differing = contentsdiff::differing(shown, held, model, TextForm::Typed);
-    for (auto it = differing.memories.begin(); it != differing.memories.end(); ++it)
-        items << store::itemName(store::Item::forMemory(it.key()));
-    for (const civ::KeyerSetting &row : model.settings)
-        if (differing.setting(row.kind))
-            items << store::itemName(store::Item::forSetting(row.kind));
+    for (const Difference &d : compare(model, held))
+        if (d.changed)
+            items << store::itemName(d.item);
     return items;
 }
 
@@ -87,43 +122,51 @@ void ComparisonMarks::update(bool known, const RigModel &model, const KeyerConte
 {
     if (!m_settings)
         return;
+    m_marked = known ? compare(model, held) : QList<Difference>();
+    const auto rigValueOf = [this](const store::Item &item) -> std::optional<QString> {
+        for (const Difference &d : m_marked)
+            if (d.item == item)
+                return d.rigValue;
+        return std::nullopt;
+    };
     for (int n = 1; n <= int(MemoryRows::MaxMemories); ++n) {
-        const QString rigText = held.memories.value(n);
-        const bool differs = known && n <= model.memoryCount &&
-                             contentsdiff::textDiffers(m_rows.field(n)->currentText(), rigText, model, TextForm::Typed);
-        mark(m_rows.caption(n), differs, QLatin1Char('"') + civ::visibleKeyerText(rigText) + QLatin1Char('"'));
-        m_rows.updateDescription(n);
+        const std::optional<QString> rigValue = rigValueOf(store::Item::forMemory(n));
+        mark(m_rows.caption(n), rigValue);
+        m_rows.setRigValue(n, rigValue.value_or(QString()));
     }
     for (const civ::KeyerSetting &row : model.settings) {
         QGroupBox *group = m_settings->group(row.kind);
         if (!group)
             continue;
-        const std::optional<int> rigValue = held.setting(row.kind);
-        const bool differs = known && rigValue && m_settings->value(row.kind) != rigValue;
-        mark(group, differs, rigValue ? settingText(row, *rigValue) : QString());
+        const std::optional<QString> rigValue = rigValueOf(store::Item::forSetting(row.kind));
+        mark(group, rigValue);
         // Within reach of the keyboard: the group's description says it too.
-        group->setAccessibleDescription(differs ? QStringLiteral("differs from the rig: it holds ") +
-                                                      settingText(row, *rigValue)
-                                                : QString());
+        group->setAccessibleDescription(rigValue ? QStringLiteral("differs from the rig: it holds ") + *rigValue
+                                                 : QString());
     }
 }
 
-QStringList ComparisonMarks::markedLines(const RigModel &model) const
+QWidget *ComparisonMarks::captionOf(const store::Item &item) const
 {
-    QList<QWidget *> captions;
-    for (int n = 1; n <= int(MemoryRows::MaxMemories); ++n)
-        captions << m_rows.caption(n);
-    if (m_settings)
-        for (const civ::KeyerSetting &row : model.settings)
-            if (QGroupBox *group = m_settings->group(row.kind))
-                captions << group;
+    if (item.isMemory())
+        return item.memory <= MemoryRows::MaxMemories ? m_rows.caption(item.memory) : nullptr;
+    return m_settings ? m_settings->group(item.kind) : nullptr;
+}
+
+QStringList ComparisonMarks::markedLines() const
+{
     QStringList lines;
-    for (QWidget *caption : captions) {
-        if (!caption->property("differsFromRig").toBool() || !caption->isVisible())
-            continue;
-        const QString name = qobject_cast<QGroupBox *>(caption) ? qobject_cast<QGroupBox *>(caption)->title()
-                                                                : qobject_cast<QLabel *>(caption)->text();
-        lines << shownCaption(name).remove(QLatin1Char(':')) + QStringLiteral(": ") + caption->toolTip();
+    for (const Difference &d : m_marked) {
+        // Only the marks on the screen: a row the layout hides is not listed.
+        const QWidget *caption = captionOf(d.item);
+        if (caption && caption->isVisible())
+            lines << d.caption + QStringLiteral(": ") + RigHolds + d.rigValue;
     }
     return lines;
+}
+
+void ComparisonMarks::readReady(const RigModel &model)
+{
+    if (!m_shownAsRead)
+        m_shownAsRead = shown(model);
 }

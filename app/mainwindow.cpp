@@ -87,10 +87,13 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), m_model(&civ::def
     buildMenus();
     buildHelpMenu();
 
-    // The port's failures reach the user as the window's boxes, and COMn
-    // opens the device the user's map names.
-    SerialPort::setDialogHandler([](const QString &text) {
-        messages::show(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Error"), text);
+    // The port's failures reach the user as the window's boxes, one per
+    // fault, and COMn opens the device the user's map names.
+    SerialPort::setDialogHandler([window = QPointer<MainWindow>(this)](const QString &text) {
+        if (window)
+            window->portReported(text);
+        else
+            messages::show(QApplication::activeWindow(), QMessageBox::Critical, QStringLiteral("Error"), text);
     });
     // In the window a COM port is pointed at its device from the COM menu,
     // and a missing device's report says so.

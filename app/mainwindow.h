@@ -17,6 +17,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -134,6 +135,16 @@ private:
     void showAbout();
 
     // What the session reports (mainwindow_session.cpp).
+    // One box per fault: a box about the line or the rig is not stacked on
+    // another one still up (a real box runs the window's loop meanwhile, so
+    // a reconnect, a read and its failure can come while it is up); the
+    // port's reports during an open the window started go into the open
+    // failure's one box.
+    void showFault(const QString &title, const QString &text, bool withCancel = false);
+    void portReported(const QString &text);
+    void holdPortReports();
+    // The open ended well: what the port reported meanwhile is shown now.
+    void releasePortReports();
     void showNotResponding();
     void showInvalidAddress(bool firstReport);
     void showLinkLost();
@@ -252,6 +263,9 @@ private:
     // after a lost line, whose reports stay off until it ends.
     enum class PendingOpen { None, Chosen, Reconnect };
     PendingOpen m_pendingOpen = PendingOpen::None;
+    bool m_faultBoxUp = false;       // a box about the line or the rig is up
+    bool m_holdingPortReports = false;  // an open the window started runs
+    QStringList m_heldPortReports;
     // The failure text the error panel shows, the items it names (a memory
     // number, or 0 and a setting kind) and whether a read began since.
     QString m_failureText;

@@ -51,6 +51,9 @@ void MainWindow::buildSafetyNet()
 
     // The backups the session keeps before each write go to the user's data folder.
     m_session->setBackupFolder(backups::defaultFolder());
+    // The questions count what the operator changed after the read.
+    connect(m_session, &RigSession::readStarted, this, [this] { m_marks->readStarted(); });
+    connect(m_session, &RigSession::ready, this, [this] { m_marks->readReady(m_session->model()); });
     // The marks follow the fields, the settings and what the rig holds.
     connect(m_rows.get(), &MemoryRows::textChanged, this, [this] { updateDifferenceMarks(); });
     RigSession *s = m_session;
@@ -122,7 +125,7 @@ void MainWindow::showDifferences()
     if (!m_session->storesAllowed()) {
         lines << QStringLiteral("Nothing is compared until a read of the rig is ready.");
     } else {
-        lines = m_marks->markedLines(m_session->model());
+        lines = m_marks->markedLines();
         if (lines.isEmpty())
             lines << QStringLiteral("Everything shown is what the rig holds.");
     }
@@ -134,8 +137,13 @@ void MainWindow::restoreBackup()
     if (!m_restoreAction->isEnabled())
         return;
     const QString folder = m_session->backupFolder();
+    // Each backup is compared with the rig where a complete read stands.
+    std::optional<RestoreDialog::RigNow> now;
+    if (m_session->storesAllowed() && m_session->address())
+        now = RestoreDialog::RigNow{m_session->model().nameText(), *m_session->address(), m_session->readContents()};
     auto *dialog = new RestoreDialog(backups::list(folder), folder,
-                                     m_session->model().setting(civ::SettingKind::PresentNumber) != nullptr, this);
+                                     m_session->model().setting(civ::SettingKind::PresentNumber) != nullptr, now,
+                                     this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this, dialog](int result) {
         const std::optional<backups::Backup> chosen =

@@ -32,6 +32,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <utility>
+
 bool MainWindow::event(QEvent *e)
 {
     if (e->type() == QEvent::WindowActivate) {
@@ -107,6 +109,7 @@ void MainWindow::activate()
     // The read starts only once the port is open: while the port's own
     // dialogs are up nothing may be read from a port that is not there.
     m_session->linkClosed();
+    holdPortReports();
     m_port->setActive(true);
     m_portOpen = m_port->isActive();
     if (m_port->isOpening()) {
@@ -114,6 +117,8 @@ void MainWindow::activate()
     } else if (!m_portOpen) {
         openFailed();
         m_linkLamp->setColor(RoundLed::Red);
+    } else {
+        releasePortReports();
     }
 
     applyModel(*m_model);
@@ -136,8 +141,12 @@ void MainWindow::activate()
 
 void MainWindow::openFailed()
 {
-    messages::show(this, QMessageBox::Critical, windowTitle(),
-                   QStringLiteral("COM-Port not valid or in use.\rCheck hardware or select other COM-Port."));
+    // One box: the window's words, then what the port found (a missing
+    // device, a name no server knows, a port in use).
+    m_holdingPortReports = false;
+    QStringList text{QStringLiteral("COM-Port not valid or in use.\rCheck hardware or select other COM-Port.")};
+    text << std::exchange(m_heldPortReports, {});
+    showFault(windowTitle(), text.join(QStringLiteral("\n\n")));
     m_port->setActive(false);
     m_portOpen = false;
     markPortClosed(true);
@@ -163,14 +172,17 @@ void MainWindow::reopenPort()
     m_port->setBaudRate(m_device->baudRate());
     markPortClosed(false);
     m_linkLamp->setColor(RoundLed::Red);
+    holdPortReports();
     m_port->setActive(true);
     m_portOpen = m_port->isActive();
-    if (m_port->isOpening())
+    if (m_port->isOpening()) {
         m_pendingOpen = PendingOpen::Chosen;  // the read starts once it is open
-    else if (m_portOpen)
+    } else if (m_portOpen) {
+        releasePortReports();
         m_session->linkOpened();
-    else
+    } else {
         openFailed();
+    }
     updatePortLabel();
 }
 

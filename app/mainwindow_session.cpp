@@ -14,13 +14,55 @@
 #include "serialport.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
+
+#include <utility>
+
+void MainWindow::showFault(const QString &title, const QString &text, bool withCancel)
+{
+    // The box up already is about the same trouble (a lost line, and the
+    // read that found no rig behind it meanwhile); the panels and the lamp
+    // show what follows.
+    if (m_faultBoxUp)
+        return;
+    m_faultBoxUp = true;
+    struct Down {
+        bool &up;
+        ~Down() { up = false; }
+    } down{m_faultBoxUp};
+    messages::show(this, QMessageBox::Critical, title, text,
+                   withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
+}
+
+void MainWindow::portReported(const QString &text)
+{
+    if (m_holdingPortReports) {
+        if (!m_heldPortReports.contains(text))
+            m_heldPortReports << text;
+        return;
+    }
+    showFault(QStringLiteral("Error"), text);
+}
+
+void MainWindow::holdPortReports()
+{
+    m_holdingPortReports = true;
+    m_heldPortReports.clear();
+}
+
+void MainWindow::releasePortReports()
+{
+    m_holdingPortReports = false;
+    const QStringList held = std::exchange(m_heldPortReports, {});
+    if (!held.isEmpty())
+        showFault(QStringLiteral("Error"), held.join(QStringLiteral("\n\n")));
+}
 
 void MainWindow::showNotResponding()
 {
-    messages::show(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Rig is not responding."),
-                   QMessageBox::Ok | QMessageBox::Cancel);
     m_linkLamp->setColor(RoundLed::Red);
+    showFault(QStringLiteral("Error"), QStringLiteral("Rig is not responding."), true);
 }
 
 void MainWindow::showInvalidAddress(bool firstReport)
@@ -79,6 +121,11 @@ void MainWindow::retryLostPort()
 void MainWindow::dropPendingOpen()
 {
     m_reconnectedNote.clear();  // another port, or none: that reconnection is over
+    // An open called off: what it reported no longer matters.
+    if (m_pendingOpen == PendingOpen::Chosen) {
+        m_holdingPortReports = false;
+        m_heldPortReports.clear();
+    }
     if (m_pendingOpen == PendingOpen::Reconnect)
         m_port->setNotifyMode(SerialPort::NotifyMode(m_notifyModeBeforeRetry));
     m_pendingOpen = PendingOpen::None;
@@ -87,6 +134,9 @@ void MainWindow::dropPendingOpen()
 void MainWindow::portOpenEnded(bool active)
 {
     const PendingOpen pending = m_pendingOpen;
+    // An open that ended keeps what it reported for its box below.
+    if (pending == PendingOpen::Chosen)
+        m_pendingOpen = PendingOpen::None;
     dropPendingOpen();
     switch (pending) {
     case PendingOpen::None:
@@ -102,6 +152,7 @@ void MainWindow::portOpenEnded(bool active)
         }
         m_portOpen = active;
         if (active) {
+            releasePortReports();
             m_session->linkOpened();
         } else {
             openFailed();

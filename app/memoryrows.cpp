@@ -2,6 +2,7 @@
 
 #include "civtext.h"
 #include "keyertext.h"
+#include "memoryfield.h"
 #include "messagehistory.h"
 #include "rigmodels.h"
 #include "sendingtime.h"
@@ -28,17 +29,14 @@ MemoryRows::MemoryRows(QWidget *parent) : m_model(&civ::defaultRigModel())
 {
     for (int i = 0; i < MaxMemories; ++i) {
         const int number = i + 1;
-        auto *field = new QComboBox(parent);
+        // Heard as "M1", with its length and any difference from the rig
+        // as its description (updateDescription).
+        auto *field = new MemoryField(QStringLiteral("M%1").arg(number), parent);
         field->setObjectName(QStringLiteral("memoryField%1").arg(number));
-        field->setEditable(true);
         // No completer: it would complete a typed "5NN" inline to a longer
         // history entry, and on leaving the field swap in an entry that
         // differs only in case. Only a choice from the list replaces the text.
         field->setCompleter(nullptr);
-        // Heard as "M1", with its length and any difference from the rig
-        // as its description (updateDescription).
-        field->setAccessibleName(QStringLiteral("M%1").arg(number));
-        field->lineEdit()->setAccessibleName(QStringLiteral("M%1").arg(number));
         field->setInsertPolicy(QComboBox::NoInsert);
         field->setMaxVisibleItems(10);
         // The arrow and page keys would replace the typed text with the
@@ -165,8 +163,14 @@ void MemoryRows::updateLength(int number)
         palette.setColor(QPalette::WindowText, QColor(Qt::red));
     counter->setPalette(palette);
     counter->setToolTip(tip);
-    counter->setProperty("tellsTime", false);
     field->setToolTip(tip);
+    m_unsendable[number - 1] = tip;
+    updateDescription(number);
+}
+
+void MemoryRows::setRigValue(int number, const QString &rigValue)
+{
+    m_rigValues[number - 1] = rigValue;
     updateDescription(number);
 }
 
@@ -176,11 +180,10 @@ void MemoryRows::updateDescription(int number)
     QStringList parts{QStringLiteral("%1 characters").arg(field->currentText().size())};
     if (const QString time = updateSendingTime(number); !time.isEmpty())
         parts << QStringLiteral("%1 seconds to send").arg(time);
-    if (!field->toolTip().isEmpty())
-        parts << field->toolTip();
-    QLabel *caption = this->caption(number);
-    if (caption->property("differsFromRig").toBool())
-        parts << QStringLiteral("differs from the rig: it holds ") + caption->toolTip().section(QLatin1Char(' '), 3);
+    if (!m_unsendable[number - 1].isEmpty())
+        parts << m_unsendable[number - 1];
+    if (!m_rigValues[number - 1].isEmpty())
+        parts << QStringLiteral("differs from the rig: it holds ") + m_rigValues[number - 1];
     const QString description = parts.join(QStringLiteral("; "));
     field->setAccessibleDescription(description);
     field->lineEdit()->setAccessibleDescription(description);
@@ -207,9 +210,7 @@ QString MemoryRows::updateSendingTime(int number)
     // The classic window has no room beside the length: there the counter's
     // tooltip tells the time, unless it names characters the rig cannot send.
     QLabel *counter = lengthLabel(number);
-    if (label->isHidden() && (counter->toolTip().isEmpty() || counter->property("tellsTime").toBool())) {
+    if (label->isHidden() && m_unsendable[number - 1].isEmpty())
         counter->setToolTip(time.isEmpty() ? QString() : QStringLiteral("%1 seconds to send").arg(time));
-        counter->setProperty("tellsTime", !time.isEmpty());
-    }
     return time;
 }

@@ -59,9 +59,12 @@ public:
     // The counter shows the text's length; it turns red, and its tooltip
     // and the field's the characters, when the model cannot send some.
     void updateLength(int number);
+    // What the rig holds where the field differs from it, in the marks'
+    // words ("\"TU 5NN\""); empty where it does not differ.
+    void setRigValue(int number, const QString &rigValue);
     // What a screen reader says of a field besides its name: its length,
     // the time to send it, the characters the rig cannot send, and what the
-    // rig holds where the caption is marked as differing.
+    // rig holds where the field differs from it.
     void updateDescription(int number);
 
 signals:
@@ -85,6 +88,8 @@ private:
     QLabel *m_lengths[MaxMemories] = {};
     QLabel *m_times[MaxMemories] = {};  // beside the length: the time the memory takes to send
     QPushButton *m_storeButtons[MaxMemories] = {};
+    QString m_unsendable[MaxMemories];  // the characters the model cannot send, in words
+    QString m_rigValues[MaxMemories];   // what the rig holds where the field differs from it
     std::unique_ptr<MessageHistory> m_history;
     const RigModel *m_model;
     const SettingControls *m_settings = nullptr;

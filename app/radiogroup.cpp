@@ -5,7 +5,7 @@
 #include <QRadioButton>
 
 RadioGroup::RadioGroup(const QString &caption, const QStringList &items, int columns, QWidget *parent)
-    : QGroupBox(caption, parent), m_group(new QButtonGroup(this))
+    : SettingGroup(caption, parent), m_group(new QButtonGroup(this))
 {
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(4, 0, 2, 0);

@@ -1,14 +1,15 @@
 // A titled group of radio buttons with one selected item, laid out in columns.
 #pragma once
 
-#include <QGroupBox>
+#include "settinggroup.h"
+
 #include <QList>
 #include <QStringList>
 
 class QButtonGroup;
 class QRadioButton;
 
-class RadioGroup : public QGroupBox {
+class RadioGroup : public SettingGroup {
     Q_OBJECT
 public:
     RadioGroup(const QString &caption, const QStringList &items, int columns, QWidget *parent = nullptr);

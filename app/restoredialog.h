@@ -1,6 +1,8 @@
 // RestoreDialog: the backups kept before each write, newest first (time,
-// model, address, M1's text), for the operator to pick one to put into the
-// fields. Choosing writes nothing to the rig.
+// model, address, what each holds: the beginnings of its memories and its
+// settings, and how it differs from the rig now where a read is at hand),
+// for the operator to pick one to put into the fields. Choosing writes
+// nothing to the rig.
 #pragma once
 
 #include "backups.h"
@@ -8,6 +10,7 @@
 #include <QDialog>
 #include <QList>
 
+#include <cstdint>
 #include <optional>
 
 class QCheckBox;
@@ -18,10 +21,26 @@ class RestoreDialog : public QDialog {
     Q_OBJECT
 
 public:
+    // What a complete read found on the rig the window talks to.
+    struct RigNow {
+        QString model;
+        std::uint8_t address = 0;
+        KeyerContents contents;
+    };
+
     // hasSerial: the rig has a contest number, which the dialog offers to
-    // take from the backup (off unless ticked).
+    // take from the backup (off unless ticked). now: the rig's contents,
+    // where a read is at hand, that each backup is compared with.
     RestoreDialog(const QList<backups::Backup> &found, const QString &folder, bool hasSerial,
-                  QWidget *parent = nullptr);
+                  const std::optional<RigNow> &now = std::nullopt, QWidget *parent = nullptr);
+
+    // What a backup holds, in a line: each memory's beginning, then the
+    // settings ("M1 CQ TEST DE K1… | M2 TU 5NN | M3 - | M4 QRZ? · key speed
+    // 28, number style 190 as ANT").
+    static QString holdsText(const KeyerContents &contents);
+    // How a backup differs from the rig now: "the same", "M1, M2 and key
+    // speed differ", "another rig" (another model or address), "no read yet".
+    static QString differsText(const backups::Backup &backup, const std::optional<RigNow> &now);
 
     // Selects the backup in row `row` of the list.
     void setCurrentRow(int row);

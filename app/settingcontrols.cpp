@@ -2,6 +2,7 @@
 
 #include "radiogroup.h"
 #include "rigmodels.h"
+#include "settinggroup.h"
 #include "wpmspinbox.h"
 
 #include <QCheckBox>
@@ -17,7 +18,7 @@ namespace {
 // A spin box's group is wide enough for its title and its largest value.
 QGroupBox *numberGroup(const civ::KeyerSetting &row, const QString &name, QSpinBox **spin, QWidget *parent)
 {
-    auto *group = new QGroupBox(QString::fromLatin1(row.caption), parent);
+    auto *group = new SettingGroup(QString::fromLatin1(row.caption), parent);
     group->setObjectName(name + QStringLiteral("Group"));
     // A speed with a published scale is shown and typed in words per
     // minute, one per step; the value the rig stores stays the raw one.
@@ -55,7 +56,7 @@ QGroupBox *numberGroup(const civ::KeyerSetting &row, const QString &name, QSpinB
 // beside the memory rows, as a memory choice's radio buttons stand.
 QGroupBox *switchGroup(const civ::KeyerSetting &row, const QString &name, QList<QCheckBox *> *boxes, QWidget *parent)
 {
-    auto *group = new QGroupBox(QString::fromLatin1(row.caption), parent);
+    auto *group = new SettingGroup(QString::fromLatin1(row.caption), parent);
     group->setObjectName(name + QStringLiteral("Group"));
     auto *layout = new QVBoxLayout(group);
     layout->setContentsMargins(4, 0, 2, 0);

@@ -127,20 +127,59 @@ bool StoreController::closeConfirmed()
     // and a close during a store ends the store as before: neither asks.
     if (m_session.isStoring())
         return true;
-    return discardConfirmed(QStringLiteral("Close and discard the changes?"));
+    const QStringList items = differingItems();
+    if (items.isEmpty())
+        return true;
+    const QMessageBox::StandardButton answer =
+        askAboutChanges(items, QStringLiteral("Close and discard the changes?"),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                        {{QMessageBox::Save, QStringLiteral("&Store and close")}});
+    if (answer == QMessageBox::Save)
+        storeChangedAndExit();
+    return answer == QMessageBox::Discard;
 }
 
 bool StoreController::discardConfirmed(const QString &question)
 {
     const QStringList items = differingItems();
-    if (items.isEmpty())
-        return true;
+    return items.isEmpty() ||
+           askAboutChanges(items, question, QMessageBox::Discard | QMessageBox::Cancel) == QMessageBox::Discard;
+}
+
+QMessageBox::StandardButton StoreController::askAboutChanges(const QStringList &items, const QString &question,
+                                                             QMessageBox::StandardButtons buttons,
+                                                             const QMap<QMessageBox::StandardButton, QString> &captions)
+{
     QString list = items.join(QStringLiteral(", "));
     if (items.size() > 1)
         list = items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.last();
     const QString text = QStringLiteral("%1 %2 from what the rig holds and %3 not stored.\n\n%4")
                              .arg(list, items.size() > 1 ? QStringLiteral("differ") : QStringLiteral("differs"),
                                   items.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"), question);
-    return messages::show(m_window, QMessageBox::Question, m_window->windowTitle(), text,
-                          QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Cancel) == QMessageBox::Discard;
+    return messages::show(m_window, QMessageBox::Question, m_window->windowTitle(), text, buttons,
+                          QMessageBox::Cancel, captions);
+}
+
+void StoreController::storeChangedAndExit()
+{
+    // What the operator changed, as the window shows it: the marks' own
+    // comparison names the items.
+    KeyerContents values;
+    KeyerContents shown;
+    const RigModel &model = m_session.model();
+    for (int n = 1; n <= model.memoryCount; ++n)
+        shown.memories.insert(n, m_rows.field(n)->currentText());
+    if (m_settings)
+        m_settings->collect(shown);
+    for (const ComparisonMarks::Difference &d : m_marks.compare(model, m_session.readContents())) {
+        if (!d.changed)
+            continue;
+        if (d.item.isMemory())
+            values.memories.insert(d.item.memory, shown.memories.value(d.item.memory));
+        else if (const std::optional<int> v = shown.setting(d.item.kind))
+            values.settings.insert(d.item.kind, *v);
+    }
+    m_exitAfterStore = true;
+    if (!m_session.storeAll(values))
+        m_exitAfterStore = false;  // the refusal is in the error panel; the window stays
 }

@@ -6,6 +6,8 @@
 
 #include "statuslife.h"
 
+#include <QMap>
+#include <QMessageBox>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -41,7 +43,11 @@ public:
     // True when nothing differs, or the operator chose to discard it;
     // Cancel is the default, so that Enter keeps the operator's texts.
     bool discardConfirmed(const QString &question);
-    // A close during a store ends the store and does not ask.
+    // True when the window may close now. A close during a store ends the
+    // store and does not ask. With changes, the question also offers
+    // "Store and close": what the operator changed is stored, and the exit
+    // is asked for once every write ended well; a store that fails or
+    // cannot start keeps the window open, its reason in the error panel.
     bool closeConfirmed();
 
 signals:
@@ -54,6 +60,13 @@ signals:
 
 private:
     void storeFinished(bool completed);
+    // The question before what differs is dropped: the items, the
+    // question, the buttons offered; Cancel is the default.
+    QMessageBox::StandardButton askAboutChanges(const QStringList &items, const QString &question,
+                                                QMessageBox::StandardButtons buttons,
+                                                const QMap<QMessageBox::StandardButton, QString> &captions = {});
+    // Stores the items the operator changed, then asks for the exit.
+    void storeChangedAndExit();
 
     RigSession &m_session;
     MemoryRows &m_rows;

@@ -5,6 +5,7 @@
 #include "announcer.h"
 #include "markcolour.h"
 #include "rigfixture.h"
+#include "settinggroup.h"
 #include "storetexts.h"
 
 #include <QAccessible>
@@ -110,6 +111,18 @@ void TestAccess::namesOfEveryModel()
         QVERIFY2(SpokenDescription(memoryField(w, n)).startsWith(QStringLiteral("0 characters")),
                  qPrintable(SpokenDescription(memoryField(w, n))));
     }
+    // The combo box itself, not only its edit, keeps its memory's name
+    // with a text typed in; the text is its value.
+    memoryField(w, 1)->setEnabled(true);
+    QTest::keyClicks(memoryField(w, 1)->lineEdit(), QStringLiteral("CQ TEST"));
+    QAccessibleInterface *m1 = QAccessible::queryAccessibleInterface(memoryField(w, 1));
+    QCOMPARE(m1->role(), QAccessible::ComboBox);
+    QCOMPARE(m1->text(QAccessible::Name), QStringLiteral("M1"));
+    QCOMPARE(m1->text(QAccessible::Value), QStringLiteral("CQ TEST"));
+    QCOMPARE(m1->childCount(), 2);
+    QCOMPARE(m1->child(1)->object(), memoryField(w, 1)->lineEdit());
+    QCOMPARE(m1->indexOfChild(m1->child(1)), 1);
+    QCOMPARE(m1->child(1)->text(QAccessible::Name), QStringLiteral("M1"));
     QCOMPARE(SpokenName(addressEdit(w)), QStringLiteral("CI-V address"));
     if (m.setting(civ::SettingKind::CountUpTrigger))
         for (int i = 0; i < triggerGroup(w)->count(); ++i)
@@ -141,7 +154,7 @@ void TestAccess::differenceIsInTheDescription()
     // palette that reads on the window and stands apart from the text.
     auto *caption = named<QLabel>(w, QStringLiteral("memoryLabel2"));
     QCOMPARE(caption->palette().color(QPalette::WindowText), markcolour::forPalette(w.palette()));
-    QCOMPARE(keySpeedGroup(w)->palette().color(QPalette::WindowText), markcolour::forPalette(w.palette()));
+    QCOMPARE(qobject_cast<SettingGroup *>(keySpeedGroup(w))->markColour(), markcolour::forPalette(w.palette()));
     QCOMPARE(keySpeedSpin(w)->palette().color(QPalette::Text), w.palette().color(QPalette::Text));
     // All of it in one list, from the Rig menu.
     action(w, QStringLiteral("whatDiffersAction"))->trigger();
@@ -328,7 +341,8 @@ void TestAccess::marksReadInEveryPalette_data()
 }
 
 // In the Fusion style and under a dark palette, a marked caption is drawn
-// in a colour that reads on the window and differs from the normal text.
+// in a colour that reads on the window and differs from the normal text;
+// a group's mark colours its title and frame, never the controls in it.
 void TestAccess::marksReadInEveryPalette()
 {
     QFETCH(QPalette, palette);
@@ -345,13 +359,35 @@ void TestAccess::marksReadInEveryPalette()
     MainWindow &w = *window_;
     memoryField(w, 2)->setEditText(QStringLiteral("TU 73"));
     keySpeedSpin(w)->setValue(40);
-    for (QWidget *caption : {static_cast<QWidget *>(named<QLabel>(w, QStringLiteral("memoryLabel2"))),
-                             static_cast<QWidget *>(keySpeedGroup(w))}) {
-        const QColor shown = caption->palette().color(QPalette::WindowText);
-        QCOMPARE(shown, mark);
-        QVERIFY(markcolour::contrast(shown, w.palette().color(QPalette::Window)) >= 3.0);
-        QVERIFY(markcolour::contrast(shown, w.palette().color(QPalette::WindowText)) >= 1.5);
+    numberStyleGroup(w)->setCurrentIndex(numberStyleGroup(w)->currentIndex() == 1 ? 2 : 1);
+    auto *caption = named<QLabel>(w, QStringLiteral("memoryLabel2"));
+    QCOMPARE(caption->palette().color(QPalette::WindowText), mark);
+    for (QGroupBox *group : {keySpeedGroup(w), static_cast<QGroupBox *>(numberStyleGroup(w))})
+        QCOMPARE(qobject_cast<SettingGroup *>(group)->markColour(), mark);
+    QVERIFY(markcolour::contrast(mark, w.palette().color(QPalette::Window)) >= 3.0);
+    QVERIFY(markcolour::contrast(mark, w.palette().color(QPalette::WindowText)) >= 1.5);
+
+    // Drawn: a marked group's title and frame take the colour, the radio
+    // items and the spin box inside keep the window's own colours.
+    QApplication::setActiveWindow(&w);
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();  // no focus frame in the controls
+    for (QGroupBox *group : {keySpeedGroup(w), static_cast<QGroupBox *>(numberStyleGroup(w))}) {
+        const QImage drawn = group->grab().toImage();
+        QRegion controls;
+        for (QWidget *child : group->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            controls += child->geometry();
+        int inGroup = 0, inControls = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixelColor(x, y) == mark)
+                    ++(controls.contains(QPoint(x, y)) ? inControls : inGroup);
+        QVERIFY2(inGroup > group->width(), qPrintable(group->objectName()));  // at least the frame's top
+        QCOMPARE(inControls, 0);
     }
+    // Unmarked again: the group draws as the style does.
+    keySpeedSpin(w)->setValue(w.session()->readContents().setting(civ::SettingKind::KeySpeed).value());
+    QVERIFY(!qobject_cast<SettingGroup *>(keySpeedGroup(w))->markColour().isValid());
 }
 
 void TestAccess::tabOrderOfEveryModel_data()

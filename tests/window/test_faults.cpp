@@ -654,6 +654,8 @@ void TestFaults::noReadBehindTheOpenFailure()
     for (RigSession::ReadState state : statesSeen)
         QCOMPARE(state, RigSession::ReadState::Off);
     QVERIFY2(!boxes_->texts.contains(QStringLiteral("Rig is not responding.")), qPrintable(boxes_->texts.join(" | ")));
+    // One box, the window's words first.
+    QVERIFY2(boxes_->texts.size() == 1, qPrintable(boxes_->texts.join(" | ")));
     QVERIFY(boxes_->texts.last().startsWith(QStringLiteral("COM-Port not valid or in use.")));
     QCOMPARE(w.statusText(0), QStringLiteral("Port closed"));  // not the last read's "Ready"
     // The missing device's report points at the window's own way to choose one.
@@ -718,7 +720,7 @@ void TestFaults::networkRigDoesNotHoldUpTheWindow()
     QVERIFY(!w.port()->isActive());
     QCOMPARE(w.port()->error(), SerialError::HostNotFound);
     QTRY_VERIFY(!boxes_->texts.isEmpty());
-    QVERIFY2(boxes_->texts.last().startsWith(QStringLiteral("COM-Port not valid or in use.")),
+    QVERIFY2(boxes_->texts.size() == 1 && boxes_->texts.last().startsWith(QStringLiteral("COM-Port not valid or in use.")),
              qPrintable(boxes_->texts.join(QStringLiteral(" | "))));
     QVERIFY(isRed(portLabel(w)));
     QCOMPARE(w.session()->readState(), RigSession::ReadState::Off);

@@ -55,6 +55,8 @@ private slots:
     void chooseDeviceTakesATypedPathOrAddress();
     void lostLineIsTakenUpWhenTheDeviceReturns();
     void reconnectedOnlyOnceARigAnswers();
+    void peerThatHangsUpGivesOneBox();
+    void restartedServerLeavesOneBox();
     void lostConnectionIsTakenUpWhenTheServerReturns();
 
 private:
@@ -462,6 +464,86 @@ void TestFindRig::reconnectedOnlyOnceARigAnswers()
     QVERIFY2(!w.statusText(1).startsWith(QStringLiteral("Reconnected")), qPrintable(w.statusText(1)));
     w.session()->step();
     QVERIFY2(!w.statusText(1).startsWith(QStringLiteral("Reconnected")), qPrintable(w.statusText(1)));
+    // One box for the hang-up, in the window's words.
+    QVERIFY2(boxes_->texts.size() == 1, qPrintable(boxes_->texts.join(QStringLiteral(" | "))));
+    QVERIFY2(boxes_->texts.first().startsWith(QStringLiteral("The connection to COM1 (%1) was lost").arg(server.address())),
+             qPrintable(boxes_->texts.first()));
+}
+
+// A server that accepts and at once hangs up while the window writes to
+// it: one box, in the window's words, whatever failed first (the write or
+// the wait), and no "Reconnected" while nothing answers.
+void TestFindRig::peerThatHangsUpGivesOneBox()
+{
+    TcpServer server;
+    QVERIFY(server.ok());
+    OpenWindow(server.address());
+    MainWindow &w = *window_;
+    QTRY_VERIFY(w.port()->isActive());
+    QVERIFY(server.accept());
+    // A real box is modal: the window's loop runs on while it is up.
+    boxes_->whileShown = [](const QString &) { QTest::qWait(300); };
+    server.dropClient();
+    // The read writes on into the closed connection.
+    for (int step = 0; step < 6 && w.port()->isActive(); ++step) {
+        w.session()->step();
+        QTest::qWait(20);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!w.port()->isActive(), 10000);
+    for (int step = 0; step < 6; ++step)
+        w.session()->step();
+    QTest::qWait(200);
+    QVERIFY2(boxes_->texts.size() == 1, qPrintable(boxes_->texts.join(QStringLiteral(" | "))));
+    QVERIFY2(!w.statusText(1).startsWith(QStringLiteral("Reconnected")), qPrintable(w.statusText(1)));
+}
+
+// The server goes away and comes back while the "connection lost" box is
+// up (a real box runs the window's loop): the window connects again and
+// reads, and the rig behind it does not answer. The lost connection's box
+// stays the only one; the panels and the lamp say what followed.
+void TestFindRig::restartedServerLeavesOneBox()
+{
+    rigsim::Options o;
+    o.devices = {Rig("IC-756Pro2")};
+    o.linkPath = Link(QStringLiteral("remote")).toStdString();
+    sims_.push_back(std::make_unique<rigsim::RigSim>(o));
+    rigsim::RigSim &rig = *sims_.back();
+    QVERIFY(rig.start());
+    SocatBridge server(Link(QStringLiteral("remote")));
+    QVERIFY(server.start());
+    OpenWindow(server.address());
+    MainWindow &w = *window_;
+    windowtest::modelAction(w, QStringLiteral("IC-756Pro2"))->trigger();
+    QTRY_VERIFY(w.port()->isActive());
+    w.session()->step();
+    QTRY_COMPARE(w.statusText(0), QStringLiteral("Ready"));
+
+    QSignalSpy notResponding(w.session(), &RigSession::notResponding);
+    bool inBox = false;
+    boxes_->whileShown = [&](const QString &) {
+        if (inBox)
+            return;  // a box on top of the first: recorded, nothing more
+        inBox = true;
+        rigsim::Faults silent;
+        silent.silentAfterFrames = 0;
+        rig.setFaults(silent);
+        w.session()->step();  // the tick finds the line gone
+        if (!server.start())
+            return;
+        if (!QTest::qWaitFor([&] { return w.port()->isActive(); }, 10000))
+            return;
+        for (int step = 0; step < 40 && notResponding.isEmpty(); ++step) {
+            w.session()->step();
+            QTest::qWait(30);
+        }
+    };
+    server.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!boxes_->texts.isEmpty(), 10000);
+    QVERIFY(!notResponding.isEmpty());  // the read behind the box found no rig
+    QVERIFY2(boxes_->texts.size() == 1, qPrintable(boxes_->texts.join(QStringLiteral(" | "))));
+    QVERIFY2(boxes_->texts.first().startsWith(QStringLiteral("The connection to COM1 (%1) was lost").arg(server.address())),
+             qPrintable(boxes_->texts.first()));
+    QCOMPARE(linkLamp(w)->color(), RoundLed::Red);
 }
 
 QTEST_MAIN(TestFindRig)

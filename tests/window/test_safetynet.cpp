@@ -176,7 +176,8 @@ void TestSafetyNet::restoreFillsTheFieldsOnly()
     // An older backup of this rig, and a newer one of another rig.
     KeyerContents earlier;
     earlier.model = QStringLiteral("IC-746Pro");
-    earlier.memories = {{1, QStringLiteral("CQ FD")}, {2, QStringLiteral("5NN FD")}, {3, QString()}, {4, QString()}};
+    earlier.memories = {{1, QStringLiteral("CQ FD")}, {2, QStringLiteral("5NN FD")},
+                        {3, QStringLiteral("QRZ? DE K1ABC FD")}, {4, QString()}};
     earlier.settings = {{civ::SettingKind::KeySpeed, 50}, {civ::SettingKind::PresentNumber, 9}};
     const QDateTime now = QDateTime::currentDateTimeUtc();
     QVERIFY(backups::keep(Backups(), earlier, 0x66, now.addDays(-2)).written);
@@ -185,6 +186,8 @@ void TestSafetyNet::restoreFillsTheFieldsOnly()
     other.memories[1] = QStringLiteral("OTHER RIG");
     other.settings.remove(civ::SettingKind::PresentNumber);  // the IC-756Pro has none
     QVERIFY(backups::keep(Backups(), other, 0x5C, now.addDays(-1)).written);
+    // The oldest holds what the rig holds now.
+    QVERIFY(backups::keep(Backups(), w.session()->readContents(), 0x66, now.addDays(-3)).written);
 
     const size_t frames = sim_->receivedFrames().size();
     QStringList alerts;
@@ -193,10 +196,18 @@ void TestSafetyNet::restoreFillsTheFieldsOnly()
     action(w, QStringLiteral("restoreAction"))->trigger();
     auto *dialog = named<RestoreDialog>(w, QStringLiteral("restoreDialog"));
     auto *list = named<QTreeWidget>(*dialog, QStringLiteral("backupList"));
-    QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("OTHER RIG"));  // newest first
+    QCOMPARE(list->topLevelItemCount(), 3);
+    // Newest first, each with the beginnings of its memories and its
+    // settings, and how it differs from the rig just read.
+    QCOMPARE(list->topLevelItem(0)->text(3), QStringLiteral("M1 OTHER RIG | M2 5NN FD | M3 QRZ? DE K1ABC\u2026 | M4 - \u00b7 key speed 50"));
+    QCOMPARE(list->topLevelItem(0)->text(4), QStringLiteral("another rig"));
     QCOMPARE(list->topLevelItem(1)->text(1), QStringLiteral("IC-746Pro"));
     QCOMPARE(list->topLevelItem(1)->text(2), QStringLiteral("66"));
+    QCOMPARE(list->topLevelItem(1)->text(3), QStringLiteral("M1 CQ FD | M2 5NN FD | M3 QRZ? DE K1ABC\u2026 | M4 - "
+                                                            "\u00b7 key speed 50, serial number 9"));
+    QCOMPARE(list->topLevelItem(1)->text(4), QStringLiteral("M1, M2, M3, M4, key speed and serial number differ"));
+    QCOMPARE(list->topLevelItem(2)->text(4), QStringLiteral("the same"));
+    QVERIFY(list->topLevelItem(1)->toolTip(3).contains(QStringLiteral("M3: QRZ? DE K1ABC FD")));
     dialog->setCurrentRow(1);
     dialog->accept();
 
@@ -320,40 +331,66 @@ void TestSafetyNet::differencesAreMarkedUntilStored()
 void TestSafetyNet::closeAsksOnlyWhenSomethingDiffers_data()
 {
     QTest::addColumn<QString>("edit");                    // M3's new text; empty: none
-    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");  // Save: "Store and close"
+    QTest::addColumn<bool>("refused");                    // the rig answers NG to memory writes
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("closed");
-    QTest::newRow("nothing differs") << QString() << QMessageBox::Cancel << false << true;
-    QTest::newRow("differs, kept open") << QStringLiteral("AGN") << QMessageBox::Cancel << true << false;
-    QTest::newRow("differs, discarded") << QStringLiteral("AGN") << QMessageBox::Discard << true << true;
+    QTest::newRow("nothing differs") << QString() << QMessageBox::Cancel << false << false << true;
+    QTest::newRow("differs, kept open") << QStringLiteral("AGN") << QMessageBox::Cancel << false << true << false;
+    QTest::newRow("differs, discarded") << QStringLiteral("AGN") << QMessageBox::Discard << false << true << true;
+    QTest::newRow("differs, stored and closed") << QStringLiteral("AGN") << QMessageBox::Save << false << true << true;
+    QTest::newRow("differs, store refused: stays open")
+        << QStringLiteral("AGN") << QMessageBox::Save << true << true << false;
 }
 
 void TestSafetyNet::closeAsksOnlyWhenSomethingDiffers()
 {
     QFETCH(QString, edit);
     QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, refused);
     QFETCH(bool, asked);
     QFETCH(bool, closed);
     ReadyOn("IC-756Pro");
     MainWindow &w = *window_;
     w.show();
+    if (refused) {
+        rigsim::Faults faults;
+        faults.ngCommands = {{0x1A, 0x02}};
+        sim_->setFaults(faults);
+    }
     QStringList questions;
-    messages::setHandler([&](QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons,
+    messages::setHandler([&](QMessageBox::Icon, const QString &, const QString &text, QMessageBox::StandardButtons offered,
                              QMessageBox::StandardButton defaultButton) {
         questions << text;
-        // Enter keeps the window open.
+        // Enter keeps the window open; the close question offers the store.
         if (defaultButton != QMessageBox::Cancel)
             questions << QStringLiteral("the default is not Cancel");
+        if (offered != (QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel))
+            questions << QStringLiteral("not Store and close, Discard and Cancel");
         return answer;
     });
     if (!edit.isEmpty())
         memoryField(w, 3)->setEditText(edit);
-    QCOMPARE(w.close(), closed);
+    const std::string before = sim_->device().memories.at(2);
+    // "Store and close" closes once the store has ended well.
+    QCOMPARE(w.close(), closed && answer != QMessageBox::Save);
     QCOMPARE(questions.size(), asked ? 1 : 0);
     if (asked)
         QVERIFY2(questions.first().startsWith(QStringLiteral("M3 differs from what the rig holds")),
                  qPrintable(questions.first()));
+    if (answer == QMessageBox::Save && !refused) {
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(QString::fromStdString(sim_->device().memories.at(2)).trimmed(), edit);
+        // Only what changed was written: no key speed write (14 0C and a value).
+        for (const rigsim::Frame &f : sim_->receivedFrames())
+            QVERIFY(f.body.size() <= 2 || f.body[0] != 0x14);
+    }
+    if (refused) {
+        QTRY_VERIFY(w.statusText(1).startsWith(QStringLiteral("Error writing M3")));
+        QCOMPARE(sim_->device().memories.at(2), before);
+    }
     QCOMPARE(w.isVisible(), !closed);
+    QCOMPARE(questions.size(), asked ? 1 : 0);
 }
 
 void TestSafetyNet::closingDuringAStoreDoesNotAsk()

@@ -32,6 +32,7 @@ private slots:
     void fieldKeepsWhatWasTyped();
     void contestNumberIsTheRigsUnlessChanged();
     void oddContentsReadToReady();
+    void oddContentsAreNoChange();
     void paddingWith00IsNoText();
     void deviceDialogStartsWhereThePortIs();
     void focusLeavesTheExitButton();
@@ -233,6 +234,47 @@ void TestTyped::oddContentsReadToReady()
     QCOMPARE(w.statusText(1), store::unsendableText(2, QChar::ReplacementCharacter));
     QCOMPARE(sim_->receivedFrames().size(), frames);
     QCOMPARE(RigMemory(2).trimmed(), QByteArray("TU \xE9T"));
+}
+
+// The rig's odd contents as the window shows them are no change of the
+// operator's: Read again and closing ask nothing until the operator types,
+// and then name only what was typed.
+void TestTyped::oddContentsAreNoChange()
+{
+    ReadyOn(Rig("IC-756Pro2"), [](rigsim::DeviceState &rig) {
+        rig.memories[1] = std::string("TU \xE9T");
+        rig.numberStyle = 7;
+        rig.serialNumber = 0;
+    });
+    if (QTest::currentTestFailed())
+        return;
+    MainWindow &w = *window_;
+    // Shown and marked as differing from the rig.
+    for (QWidget *caption : {static_cast<QWidget *>(named<QLabel>(w, QStringLiteral("memoryLabel2"))),
+                             static_cast<QWidget *>(numberStyleGroup(w)), static_cast<QWidget *>(serialNumberGroup(w))})
+        QVERIFY2(caption->property("differsFromRig").toBool(), qPrintable(caption->objectName()));
+
+    const size_t frames = sim_->receivedFrames().size();
+    QTest::keyClick(&w, Qt::Key_F5);
+    QVERIFY2(boxes_->texts.isEmpty(), qPrintable(boxes_->texts.join(QLatin1Char('\n'))));
+    QTRY_VERIFY(sim_->receivedFrames().size() > frames);  // the read began without a question
+    window_->session()->ticker().start();
+    QTRY_COMPARE_WITH_TIMEOUT(w.statusText(0), QStringLiteral("Ready"), 20000);
+    window_->session()->ticker().stop();
+    QVERIFY(boxes_->texts.isEmpty());
+
+    // What the operator types is asked about, and only that.
+    memoryField(w, 1)->setFocus();
+    QTest::keyClick(memoryField(w, 1)->lineEdit(), Qt::Key_End);
+    QTest::keyClicks(memoryField(w, 1)->lineEdit(), QStringLiteral(" TEST"));
+    QTest::keyClick(&w, Qt::Key_F5);
+    QCOMPARE(boxes_->texts, QStringList{QStringLiteral("M1 differs from what the rig holds and is not stored.\n\n"
+                                                       "Read the rig again and discard the changes?")});
+    boxes_->answer = QMessageBox::Cancel;
+    QVERIFY(!w.close());
+    QCOMPARE(boxes_->texts.size(), 2);
+    QVERIFY2(boxes_->texts.last().startsWith(QStringLiteral("M1 differs from what the rig holds")),
+             qPrintable(boxes_->texts.last()));
 }
 
 // A rig that pads its memories with 00: "CQ TEST" reads as it is, not

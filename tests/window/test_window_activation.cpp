@@ -160,10 +160,12 @@ void TestWindowActivation::portThatCannotOpen()
     dark.setColor(QPalette::WindowText, QColor(0xE0, 0xE0, 0xE0));
     w.setPalette(dark);
     activate(w);
-    QCOMPARE(boxes_->texts.size(), 2);
+    // One box: the window's words, then the port's report of the device.
+    QCOMPARE(boxes_->texts.size(), 1);
+    QVERIFY2(boxes_->texts.at(0).startsWith(
+                 QStringLiteral("COM-Port not valid or in use.\rCheck hardware or select other COM-Port.\n\n")),
+             qPrintable(boxes_->texts.at(0)));
     QVERIFY2(boxes_->texts.at(0).contains("/nonexistent/tty-for-tests"), qPrintable(boxes_->texts.at(0)));
-    QCOMPARE(boxes_->texts.at(1),
-             QStringLiteral("COM-Port not valid or in use.\rCheck hardware or select other COM-Port."));
     QVERIFY(!w.port()->isActive());
     QVERIFY(isRed(portLabel(w)));
     QCOMPARE(portLabel(w)->text(), QStringLiteral("COM5: 9600"));
@@ -180,7 +182,7 @@ void TestWindowActivation::portThatCannotOpen()
     QCOMPARE(portLabel(w)->text(), QStringLiteral("COM2: 9600"));
     QCOMPARE(w.session()->readState(), ReadState::Connect);
     QVERIFY(ReadToReady(w));
-    QCOMPARE(boxes_->texts.size(), 2);
+    QCOMPARE(boxes_->texts.size(), 1);  // no further box
 }
 
 void TestWindowActivation::reopenRules()

@@ -320,12 +320,12 @@ void TestWindowParts::markedLinesNameTheShownMarks()
     r.rows.field(1)->setEditText(QStringLiteral("CQ CQ"));
     r.rows.field(2)->setEditText(QStringLiteral("TU 73"));
     r.marks.update(true, m, held);
-    QCOMPARE(r.marks.markedLines(m), (QStringList{QStringLiteral("M1: The rig holds \"CQ\""),
+    QCOMPARE(r.marks.markedLines(), (QStringList{QStringLiteral("M1: The rig holds \"CQ\""),
                                                   QStringLiteral("M2: The rig holds \"TU\""),
                                                   QStringLiteral("Key Speed: The rig holds 40")}));
     r.rows.caption(2)->hide();
-    QCOMPARE(r.marks.markedLines(m).size(), 2);
-    QVERIFY(!r.marks.markedLines(m).join(QLatin1Char('\n')).contains(QStringLiteral("M2")));
+    QCOMPARE(r.marks.markedLines().size(), 2);
+    QVERIFY(!r.marks.markedLines().join(QLatin1Char('\n')).contains(QStringLiteral("M2")));
 }
 
 void TestWindowParts::storeAllAndExitEndsOnlyAfterAGoodStore_data()
