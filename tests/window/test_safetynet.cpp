@@ -10,6 +10,7 @@
 #include "messageset.h"
 #include "restoredialog.h"
 #include "rigfixture.h"
+#include "storetexts.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -386,7 +387,7 @@ void TestSafetyNet::closeAsksOnlyWhenSomethingDiffers()
             QVERIFY(f.body.size() <= 2 || f.body[0] != 0x14);
     }
     if (refused) {
-        QTRY_VERIFY(w.statusText(1).startsWith(QStringLiteral("Error writing M3")));
+        QTRY_VERIFY(w.statusText(1).startsWith(storetexts::MemoryFailure(3)));
         QCOMPARE(sim_->device().memories.at(2), before);
     }
     QCOMPARE(w.isVisible(), !closed);
