@@ -30,6 +30,12 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 pass() { echo "PASS: $*"; }
 since() { echo "$(( ($(date +%s%N) - $1) / 1000000 )) ms"; }
 
+# The display comes first: Wine's desktop process, started by the first
+# program of the session, takes DISPLAY from it, and a window made later
+# goes to that display or to none.
+Xvfb :77 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export DISPLAY=:77
 wine_prefix "$out/wineprefix"
 drive_c=$WINEPREFIX/drive_c
 
@@ -83,9 +89,6 @@ wine_run reg add "$key" /v pnum /t REG_SZ /d 5 /f >/dev/null
 wine_run reg add "$key" /v speed /t REG_SZ /d 19200 /f >/dev/null
 wine_run reg add "$key" /v mod /t REG_SZ /d IC-756Pro2 /f >/dev/null
 # The address is left out: the program's save at its end writes it.
-Xvfb :77 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-export DISPLAY=:77
 (cd "$dist" && wine_run ./tolvane.exe) &
 app=$!
 # Storing works only after a read has reached "Ready": until then Ctrl+S does
