@@ -2,7 +2,7 @@
 # Usage: scripts/windows.sh
 # Tolvane for Windows, built on Debian: installs what is missing (apt-get),
 # builds Qt for Windows once into its cache (scripts/windows/build-qt.sh; about
-# 40 minutes on two idle cores, then reused), builds tolvane.exe and
+# 45 minutes on two idle cores, then reused), builds tolvane.exe and
 # tolvane-cli.exe with MinGW-w64, gathers them with the Qt libraries and
 # plugins they need in build-windows/Tolvane, makes the installer
 # build-windows/tolvane-VERSION-setup.exe and the zip
